@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cyclerlink {
+
+// Line parameters the component applies at Open. Only the fields the cycler's
+// line needs are modelled: 8 data bits, no parity and one stop bit are fixed.
+struct LineSettings {
+    int baud = 2400;
+    bool hardwareHandshake = false; // false: no flow control, DTR and RTS held inactive
+};
+
+// One serial device, reduced to the operations the serial component needs.
+// The real implementation wraps QSerialPort; tests plug in the simulated cycler.
+class SerialBackend {
+public:
+    virtual ~SerialBackend() = default;
+
+    // Opens the device for exclusive reading and writing; false when it cannot be opened.
+    virtual bool open(const std::string& devicePath) = 0;
+    // Applies the line parameters; false when the configuration could not be applied
+    // (the port stays open with whatever the driver has).
+    virtual bool configure(const LineSettings& settings) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Writes all bytes and waits until they have left the buffer; returns the count written.
+    virtual long long write(std::string_view bytes) = 0;
+    // Bytes waiting in the input queue now.
+    virtual int queued() = 0;
+    // Reads at most maxBytes of what is queued, never waiting for more.
+    virtual std::string read(int maxBytes) = 0;
+    // Discards both queues.
+    virtual void purge() = 0;
+};
+
+} // namespace cyclerlink
