@@ -21,6 +21,9 @@ public:
         std::function<std::string(int port)> devicePath; // "COM" n -> device
         std::function<long long()> tickMs;              // millisecond clock for deadlines
         std::function<void()> processEvents;            // runs pending UI events once
+        // Optional brief pause between two polls of the waiting mode, so a real clock is
+        // not spun on; tests advance their virtual clock here. Unset: poll continuously.
+        std::function<void()> betweenPolls;
     };
 
     TQCCom32(std::unique_ptr<SerialBackend> backend, Prompts& prompts, Environment env);

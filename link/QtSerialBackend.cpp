@@ -1,0 +1,138 @@
+#include "QtSerialBackend.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace cyclerlink {
+
+namespace {
+
+// Generous bound for one command frame at the slowest line speed, so a stuck line cannot
+// hang the UI thread for ever.
+constexpr int kWriteTimeoutMs = 5000;
+
+} // namespace
+
+QtSerialBackend::QtSerialBackend() = default;
+
+QtSerialBackend::~QtSerialBackend() { close(); }
+
+bool QtSerialBackend::open(const std::string& devicePath)
+{
+    if (port_.isOpen())
+        close();
+    port_.setPortName(QString::fromStdString(devicePath));
+    // QSerialPort takes a lock file, so the device is not shared with another program.
+    if (!port_.open(QIODevice::ReadWrite)) {
+        port_.clearError();
+        return false;
+    }
+    return true;
+}
+
+bool QtSerialBackend::configure(const LineSettings& settings)
+{
+    if (!port_.isOpen())
+        return false;
+    bool ok = port_.setBaudRate(settings.baud);
+    ok = port_.setDataBits(QSerialPort::Data8) && ok;
+    ok = port_.setParity(QSerialPort::NoParity) && ok;
+    ok = port_.setStopBits(QSerialPort::OneStop) && ok;
+    ok = port_.setFlowControl(settings.hardwareHandshake ? QSerialPort::HardwareControl
+                                                          : QSerialPort::NoFlowControl) &&
+         ok;
+    // DTR is always held inactive; RTS too unless the hardware handshake drives it. A
+    // pseudo-terminal has no modem lines and refuses both with UnsupportedOperationError,
+    // which leaves the port usable.
+    auto lineOff = [this](bool done) {
+        if (!done && port_.error() == QSerialPort::UnsupportedOperationError) {
+            port_.clearError();
+            return true;
+        }
+        return done;
+    };
+    ok = lineOff(port_.setDataTerminalReady(false)) && ok;
+    if (!settings.hardwareHandshake)
+        ok = lineOff(port_.setRequestToSend(false)) && ok;
+    port_.clearError();
+    return ok;
+}
+
+void QtSerialBackend::close()
+{
+    if (port_.isOpen())
+        port_.close();
+    port_.clearError();
+}
+
+bool QtSerialBackend::isOpen() const { return port_.isOpen(); }
+
+long long QtSerialBackend::write(std::string_view bytes)
+{
+    if (!port_.isOpen() || bytes.empty())
+        return 0;
+    const qint64 queuedNow = port_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (queuedNow < 0) {
+        closeIfGone();
+        port_.clearError();
+        return 0;
+    }
+    // write() only fills Qt's buffer; without an event loop the bytes leave only here.
+    while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(kWriteTimeoutMs)) {
+    }
+    const long long written = queuedNow - port_.bytesToWrite();
+    if (!closeIfGone())
+        port_.clearError();
+    return written;
+}
+
+int QtSerialBackend::queued()
+{
+    if (!port_.isOpen())
+        return 0;
+    drain();
+    if (closeIfGone())
+        return 0;
+    return static_cast<int>(port_.bytesAvailable());
+}
+
+std::string QtSerialBackend::read(int maxBytes)
+{
+    if (!port_.isOpen() || maxBytes <= 0)
+        return {};
+    const QByteArray data = port_.read(maxBytes);
+    return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+void QtSerialBackend::purge()
+{
+    if (!port_.isOpen())
+        return;
+    drain();
+    if (closeIfGone())
+        return;
+    port_.clear(QSerialPort::AllDirections);
+    port_.clearError();
+}
+
+void QtSerialBackend::drain()
+{
+    // Moves what the kernel holds into Qt's buffer; stops at the first poll that finds
+    // nothing, or when the far end has gone (then every poll fails at once).
+    while (port_.waitForReadyRead(0)) {
+    }
+}
+
+bool QtSerialBackend::closeIfGone()
+{
+    const auto error = port_.error();
+    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
+        close();
+        return true;
+    }
+    if (error == QSerialPort::TimeoutError)
+        port_.clearError();
+    return false;
+}
+
+} // namespace cyclerlink
