@@ -4,8 +4,7 @@ namespace config {
 
 namespace {
 
-FieldSet changedBatteryFields(int b, const BatterySettings& x, const BatterySettings& y)
-{
+FieldSet changedBatteryFields(int b, const BatterySettings& x, const BatterySettings& y) {
     FieldSet set = 0;
     auto mark = [&](bool differs, BatteryField f) {
         if (differs)
@@ -23,8 +22,7 @@ FieldSet changedBatteryFields(int b, const BatterySettings& x, const BatterySett
 
 } // namespace
 
-FieldSet changedFields(const Settings& before, const Settings& after)
-{
+FieldSet changedFields(const Settings& before, const Settings& after) {
     FieldSet set = 0;
     if (before.numBatteries != after.numBatteries)
         set |= kNumBatteriesField;

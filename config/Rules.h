@@ -12,27 +12,31 @@
 
 namespace config {
 
-inline constexpr int kDefaultDischDivisor = 5;         // default discharge current C / 5
-inline constexpr int kDefaultChrgDivisor = 10;         // default charge current C / 10
-inline constexpr int kRestoredDischVoltItem = 16;      // 1.00 V per cell, on unticking override
-inline constexpr int kRestoredChrgDurationItem = 23;   // 12.0 hours, on unticking override
-inline constexpr int kHeadroomDropMvPerMa = 5;         // 5 V per ampere of discharge current
-inline constexpr int kHeadroomMinMv = 650;             // 0.65 V; equality meets the rule
-inline constexpr int kHandSetVoltCeilingItem = 20;     // 1.20 V per cell
+inline constexpr int kDefaultDischDivisor = 5;       // default discharge current C / 5
+inline constexpr int kDefaultChrgDivisor = 10;       // default charge current C / 10
+inline constexpr int kRestoredDischVoltItem = 16;    // 1.00 V per cell, on unticking override
+inline constexpr int kRestoredChrgDurationItem = 23; // 12.0 hours, on unticking override
+inline constexpr int kHeadroomDropMvPerMa = 5;       // 5 V per ampere of discharge current
+inline constexpr int kHeadroomMinMv = 650;           // 0.65 V; equality meets the rule
+inline constexpr int kHandSetVoltCeilingItem = 20;   // 1.20 V per cell
 inline constexpr int kOverrideDischTimeLimitHours = 55;
 inline constexpr Fraction kDischTimeLimitFactor{3, 2}; // 1.5 x the nominal discharge time
 inline constexpr int kHoursPerDay = 24;
 
-// n x V - 5 x I in whole millivolts: what is left above the cycler's minimum across the
-// discharge path at the end of discharge.
+// n x V - 5 x I in whole millivolts; the headroom rule is met from 650 mV up.
 int headroomMillivolts(const BatterySettings& b);
 bool headroomMet(const BatterySettings& b);
 
 // Building blocks, on one battery.
-void applyDefaultDischCurrent(BatterySettings& b); // A: C / 5, capped at 500 mA. Changes dischCurrent.
-void lowerDischCurrent(BatterySettings& b);        // B: down to 50 mA at most. Changes dischCurrent.
-void raiseDischVolt(BatterySettings& b);           // C: until the rule holds. Changes dischVolt.
-void applyDefaultChrgCurrent(BatterySettings& b);  // D: C / 10. Changes chrgCurrent.
+// A: the default discharge current C / 5, capped at 500 mA. Changes dischCurrent.
+void applyDefaultDischCurrent(BatterySettings& b);
+// B: step the discharge current down while the rule fails, 50 mA at the lowest. Changes
+// dischCurrent.
+void lowerDischCurrent(BatterySettings& b);
+// C: step the voltage limit up while the rule fails. Changes dischVolt.
+void raiseDischVolt(BatterySettings& b);
+// D: the default charge current C / 10. Changes chrgCurrent.
+void applyDefaultChrgCurrent(BatterySettings& b);
 
 // Discharge time limit in hours: 55 under override, else C / I x 1.5, exact.
 Fraction dischargeTimeLimitHours(const BatterySettings& b);

@@ -13,8 +13,7 @@ namespace {
 using namespace config;
 using namespace configtest;
 
-TEST(Fields, EachFieldHasItsOwnBit)
-{
+TEST(Fields, EachFieldHasItsOwnBit) {
     struct Case {
         const char* name;
         void (*edit)(Settings&);
@@ -27,7 +26,8 @@ TEST(Fields, EachFieldHasItsOwnBit)
         {"cycles", [](Settings& s) { s.numCycles = 19; }, kNumCyclesField},
         {"capacity 1", [](Settings& s) { s.battery[0].capacity = 0; },
          batteryField(0, BatteryField::Capacity)},
-        {"cells 2", [](Settings& s) { s.battery[1].cells = 0; }, batteryField(1, BatteryField::Cells)},
+        {"cells 2", [](Settings& s) { s.battery[1].cells = 0; },
+         batteryField(1, BatteryField::Cells)},
         {"override 1", [](Settings& s) { s.battery[0].override = true; },
          batteryField(0, BatteryField::Override)},
         {"discharge current 2", [](Settings& s) { s.battery[1].dischCurrent = 0; },
@@ -82,8 +82,7 @@ const RuleCase kRules[] = {
      [](int) { return cyclePeriodRuleFields(); }, true},
 };
 
-Settings randomSettings(std::mt19937& gen)
-{
+Settings randomSettings(std::mt19937& gen) {
     auto pick = [&gen](int count) { return std::uniform_int_distribution<int>(0, count - 1)(gen); };
     Settings s;
     s.numBatteries = pick(2);
@@ -104,8 +103,7 @@ Settings randomSettings(std::mt19937& gen)
 
 // Each rule touches only the fields it names, and over many settings touches every one of
 // them; a second run changes nothing more (but see the cells rule above).
-TEST(Fields, RulesChangeOnlyTheFieldsTheyName)
-{
+TEST(Fields, RulesChangeOnlyTheFieldsTheyName) {
     for (const RuleCase& r : kRules)
         for (int battery = 0; battery < 2; ++battery) {
             SCOPED_TRACE(testing::Message() << r.name << " battery " << battery);
@@ -132,13 +130,12 @@ TEST(Fields, RulesChangeOnlyTheFieldsTheyName)
         }
 }
 
-TEST(Fields, StartUpSettingsAgreeWithEveryRule)
-{
+TEST(Fields, StartUpSettingsAgreeWithEveryRule) {
     for (const RuleCase& r : kRules)
         for (int batteries = 0; batteries < 2; ++batteries)
             for (int battery = 0; battery < 2; ++battery) {
-                SCOPED_TRACE(testing::Message() << r.name << " batteries " << batteries
-                                                << " battery " << battery);
+                SCOPED_TRACE(testing::Message()
+                             << r.name << " batteries " << batteries << " battery " << battery);
                 Settings start;
                 start.numBatteries = batteries;
                 Settings s = start;

@@ -14,7 +14,7 @@ struct EndCase {
     const ListDef* list;
     int (*value)(int); // the list's value function in its scaled unit
     int index;
-    int scaled;        // expected value, scaled as the list keeps it
+    int scaled; // expected value, scaled as the list keeps it
     const char* text;
 };
 
@@ -38,8 +38,7 @@ const EndCase kEnds[] = {
     {"cells last", &kCellsList, cellCount, 9, 10, "10"},
 };
 
-TEST(Lists, IndexValueAndTextAtTheEnds)
-{
+TEST(Lists, IndexValueAndTextAtTheEnds) {
     for (const EndCase& c : kEnds) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.value(c.index), c.scaled);
@@ -55,8 +54,7 @@ TEST(Lists, IndexValueAndTextAtTheEnds)
     }
 }
 
-TEST(Lists, StartUpSettingsAreTheListsStartItems)
-{
+TEST(Lists, StartUpSettingsAreTheListsStartItems) {
     const Settings s;
     EXPECT_EQ(s.numBatteries, 0);
     EXPECT_EQ(s.cycleMode, 0);

@@ -15,7 +15,7 @@ using Rule = void (*)(Settings&, int);
 
 struct ExampleCase {
     const char* name;
-    Edit start;    // applied to the start-up settings
+    Edit start; // applied to the start-up settings
     Rule rule;
     int battery;
     Edit expected; // applied to the starting settings: everything else must stay
@@ -204,8 +204,7 @@ const ExampleCase kExamples[] = {
      overrideChanged, 0, [](Settings& s) { s.cyclePeriod = daysItem(3); }},
 };
 
-TEST(Rules, HandlerExamples)
-{
+TEST(Rules, HandlerExamples) {
     for (const ExampleCase& c : kExamples) {
         SCOPED_TRACE(c.name);
         Settings start;
@@ -238,19 +237,25 @@ const PeriodCase kPeriods[] = {
          s.battery[0].cells = cellsItem(1);
          s.battery[0].dischCurrent = maItem(70);
      },
-     {16, 7}, 1, 3},
+     {16, 7},
+     1,
+     3},
     {"override, 17.0 h charge: exactly 3 days stays",
      [](Settings& s) {
          s.battery[0].override = true;
          s.battery[0].chrgDuration = hoursItem(170);
      },
-     {3, 1}, 3, 3},
+     {3, 1},
+     3,
+     3},
     {"override, 17.0 h charge: 2 days becomes 3",
      [](Settings& s) {
          s.battery[0].override = true;
          s.battery[0].chrgDuration = hoursItem(170);
      },
-     {3, 1}, 2, 3},
+     {3, 1},
+     2,
+     3},
     {"both overridden, two batteries, 36.0 h charges",
      [](Settings& s) {
          s.numBatteries = 1;
@@ -259,13 +264,17 @@ const PeriodCase kPeriods[] = {
              b.chrgDuration = hoursItem(360);
          }
      },
-     {91, 12}, 7, 8},
+     {91, 12},
+     7,
+     8},
     {"one battery: Battery #2 adds nothing, override or not",
      [](Settings& s) {
          s.battery[1].override = true;
          s.battery[1].chrgDuration = hoursItem(360);
      },
-     {13, 16}, 1, 1},
+     {13, 16},
+     1,
+     1},
     {"the period is never lowered", [](Settings& s) { s.numBatteries = 1; }, {13, 8}, 90, 90},
     {"restoration mode changes nothing",
      [](Settings& s) {
@@ -276,7 +285,9 @@ const PeriodCase kPeriods[] = {
              b.chrgDuration = hoursItem(360);
          }
      },
-     {91, 12}, 1, 1},
+     {91, 12},
+     1,
+     1},
     // 1000 / 500 x 1.5 = 3 h and a 0.5 h charge: R = 3.5 / 24 days, and 1 day is the floor.
     {"short job still needs a whole day",
      [](Settings& s) {
@@ -284,11 +295,12 @@ const PeriodCase kPeriods[] = {
          s.battery[0].dischCurrent = maItem(500);
          s.battery[0].chrgDuration = hoursItem(5);
      },
-     {7, 48}, 1, 1},
+     {7, 48},
+     1,
+     1},
 };
 
-TEST(Rules, CyclePeriodExamples)
-{
+TEST(Rules, CyclePeriodExamples) {
     for (const PeriodCase& c : kPeriods) {
         SCOPED_TRACE(c.name);
         Settings s;
@@ -304,8 +316,7 @@ TEST(Rules, CyclePeriodExamples)
     }
 }
 
-TEST(Rules, DischargeTimeLimit)
-{
+TEST(Rules, DischargeTimeLimit) {
     struct Case {
         bool override;
         int mah;
@@ -314,14 +325,13 @@ TEST(Rules, DischargeTimeLimit)
         double shown;
     };
     const Case cases[] = {
-        {false, 2000, 400, {15, 2}, 7.5},
-        {false, 2000, 70, {300, 7}, 300.0 / 7.0},
-        {false, 5000, 50, {150, 1}, 150.0},
-        {false, 500, 100, {15, 2}, 7.5},
+        {false, 2000, 400, {15, 2}, 7.5},   {false, 2000, 70, {300, 7}, 300.0 / 7.0},
+        {false, 5000, 50, {150, 1}, 150.0}, {false, 500, 100, {15, 2}, 7.5},
         {true, 2000, 70, {55, 1}, 55.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.mah << " mAh " << c.ma << " mA override " << c.override);
+        SCOPED_TRACE(testing::Message()
+                     << c.mah << " mAh " << c.ma << " mA override " << c.override);
         BatterySettings b;
         b.override = c.override;
         b.capacity = capItem(c.mah);
@@ -331,8 +341,7 @@ TEST(Rules, DischargeTimeLimit)
     }
 }
 
-TEST(Rules, HeadroomInWholeMillivolts)
-{
+TEST(Rules, HeadroomInWholeMillivolts) {
     struct Case {
         int cells;
         int centivolts;
@@ -341,13 +350,9 @@ TEST(Rules, HeadroomInWholeMillivolts)
         bool met;
     };
     const Case cases[] = {
-        {3, 100, 470, 650, true},  // equality meets the rule
-        {3, 100, 480, 600, false},
-        {1, 100, 70, 650, true},
-        {1, 100, 80, 600, false},
-        {1, 20, 300, -1300, false},
-        {10, 150, 500, 12500, true},
-        {1, 90, 50, 650, true},
+        {3, 100, 470, 650, true}, // equality meets the rule
+        {3, 100, 480, 600, false},  {1, 100, 70, 650, true},     {1, 100, 80, 600, false},
+        {1, 20, 300, -1300, false}, {10, 150, 500, 12500, true}, {1, 90, 50, 650, true},
         {1, 85, 50, 600, false},
     };
     for (const Case& c : cases) {
