@@ -21,8 +21,8 @@ struct ExampleCase {
     Edit expected; // applied to the starting settings: everything else must stay
 };
 
-// Battery #1 unless a case says otherwise; with two batteries Battery #2 holds the start-up
-// values, so a rule that reaches into the wrong slot shows.
+// Battery #1 unless a case says otherwise; the other battery keeps its start-up values and the
+// whole Settings is compared, so a rule that reaches into the wrong slot or field shows.
 const ExampleCase kExamples[] = {
     // Default currents from the capacity (six cells, 1.00 V: the headroom rule holds).
     {"500 mAh", [](Settings& s) { s.battery[0].capacity = capItem(500); }, capacityChanged, 0,
