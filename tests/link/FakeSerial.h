@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Prompts.h"
+#include "QCCom32.h"
+#include "SerialBackend.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace linktest {
+
+// What the fake line did and will do. Lives in the test, so it outlasts the component.
+struct FakeLine {
+    long long now = 0;    // virtual milliseconds; moves only between polls and in pauses
+    int openFailures = 0; // the next this many opens fail
+    bool configureFails = false;
+    int shortWrite = 0; // bytes a write leaves unwritten
+
+    int openAttempts = 0;
+    std::vector<std::string> openedPaths;
+    std::vector<cyclerlink::LineSettings> configured;
+    int closes = 0;
+    int purges = 0;
+    int queuedCalls = 0;
+    std::vector<int> readSizes;
+    std::vector<std::string> writes;
+    bool open = false;
+
+    // Bytes in the input queue, and bytes still on the wire with their arrival time.
+    std::string input;
+    std::deque<std::pair<long long, std::string>> arriving;
+
+    // Bytes that arrive at virtual time `at`.
+    void arriveAt(long long at, std::string bytes) { arriving.emplace_back(at, std::move(bytes)); }
+    // A reply sent from now on, one character every msPerChar, as a real line delivers it.
+    void replyFromNow(const std::string& bytes, long long msPerChar)
+    {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            arriveAt(now + static_cast<long long>(i + 1) * msPerChar, bytes.substr(i, 1));
+    }
+    void deliver()
+    {
+        while (!arriving.empty() && arriving.front().first <= now) {
+            if (open)
+                input += arriving.front().second;
+            arriving.pop_front();
+        }
+    }
+};
+
+class FakeBackend : public cyclerlink::SerialBackend {
+public:
+    explicit FakeBackend(FakeLine& line) : line_(line) {}
+
+    bool open(const std::string& devicePath) override
+    {
+        ++line_.openAttempts;
+        if (line_.openFailures > 0) {
+            --line_.openFailures;
+            return false;
+        }
+        line_.openedPaths.push_back(devicePath);
+        line_.open = true;
+        return true;
+    }
+    bool configure(const cyclerlink::LineSettings& settings) override
+    {
+        line_.configured.push_back(settings);
+        return !line_.configureFails;
+    }
+    void close() override
+    {
+        ++line_.closes;
+        line_.open = false;
+        line_.input.clear();
+    }
+    bool isOpen() const override { return line_.open; }
+    long long write(std::string_view bytes) override
+    {
+        line_.writes.emplace_back(bytes);
+        if (onWrite)
+            onWrite(std::string(bytes));
+        return static_cast<long long>(bytes.size()) - line_.shortWrite;
+    }
+    int queued() override
+    {
+        ++line_.queuedCalls;
+        line_.deliver();
+        return static_cast<int>(line_.input.size());
+    }
+    std::string read(int maxBytes) override
+    {
+        line_.readSizes.push_back(maxBytes);
+        std::string out = line_.input.substr(0, static_cast<std::size_t>(maxBytes));
+        line_.input.erase(0, out.size());
+        return out;
+    }
+    void purge() override
+    {
+        ++line_.purges;
+        line_.input.clear();
+    }
+
+    std::function<void(const std::string&)> onWrite;
+
+private:
+    FakeLine& line_;
+};
+
+// Scripted answers; every box shown is recorded. With no answer left a warning is aborted,
+// so a script that is too short ends a retry loop instead of hanging the test.
+class FakePrompts : public cyclerlink::Prompts {
+public:
+    std::deque<Answer> answers;
+    std::vector<std::string> warnings;
+    std::vector<std::string> messages;
+    std::function<void(const std::string&)> onWarning; // runs while the box is "up"
+
+    Answer warningAbortRetry(const std::string& text) override
+    {
+        warnings.push_back(text);
+        if (onWarning)
+            onWarning(text);
+        if (answers.empty())
+            return Answer::Abort;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void message(const std::string& text) override { messages.push_back(text); }
+    std::optional<std::string> openFile(const std::string&, const std::string&,
+                                        const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+};
+
+// A component over the fake line with a virtual clock, COM n mapped to "/dev/fakeN".
+struct FakeRig {
+    FakeLine line;
+    FakePrompts prompts;
+    FakeBackend* backend = nullptr;
+    int processedEvents = 0;
+    int msBetweenPolls = 1; // virtual time that passes between two polls of a wait
+    int pollPauses = 0;
+    std::unique_ptr<cyclerlink::TQCCom32> com;
+
+    FakeRig()
+    {
+        auto b = std::make_unique<FakeBackend>(line);
+        backend = b.get();
+        cyclerlink::TQCCom32::Environment env;
+        env.devicePath = [](int port) { return "/dev/fake" + std::to_string(port); };
+        env.tickMs = [this] { return line.now; };
+        env.processEvents = [this] { ++processedEvents; };
+        env.betweenPolls = [this] {
+            ++pollPauses;
+            line.now += msBetweenPolls;
+        };
+        com = std::make_unique<cyclerlink::TQCCom32>(std::move(b), prompts, std::move(env));
+    }
+};
+
+} // namespace linktest

@@ -1,0 +1,192 @@
+// Real serial I/O over a pseudo-terminal: the test holds the master side, the component
+// opens the slave through QtSerialBackend like any COM port.
+#include "FakeSerial.h"
+
+#include "Protocol.h"
+#include "QCCom32.h"
+#include "QtSerialBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using cyclerlink::QtSerialBackend;
+using cyclerlink::TQCCom32;
+
+constexpr int kLimitMs = 5000; // only bounds a broken run; nothing waits this long normally
+
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        int slave = -1;
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master_, &slave, name, nullptr, nullptr), 0);
+        slaveName_ = name;
+        // The component opens its own descriptor; keeping none here lets a closed master
+        // look to it like a far end that went away.
+        ::close(slave);
+        termios raw{};
+        ASSERT_EQ(::tcgetattr(master_, &raw), 0);
+        ::cfmakeraw(&raw);
+        ASSERT_EQ(::tcsetattr(master_, TCSANOW, &raw), 0);
+
+        TQCCom32::Environment env;
+        env.devicePath = [this](int) { return slaveName_; };
+        env.processEvents = [this] {
+            if (onEvents_)
+                onEvents_();
+        };
+        com_ = std::make_unique<TQCCom32>(std::make_unique<QtSerialBackend>(), prompts_, env);
+        com_->SetBaud(2400);
+        com_->SetShowErrors(false);
+    }
+
+    void TearDown() override
+    {
+        com_.reset();
+        closeMaster();
+    }
+
+    void closeMaster()
+    {
+        if (master_ >= 0)
+            ::close(master_);
+        master_ = -1;
+    }
+
+    void farEndWrites(const std::string& bytes)
+    {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+
+    // What the component sent, as far as it has reached the master side.
+    std::string farEndReads(std::size_t count)
+    {
+        std::string got;
+        while (got.size() < count) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, kLimitMs) <= 0)
+                break;
+            char buf[256];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+    // The kernel hands pty bytes over asynchronously: wait until they are queued.
+    bool waitForQueued(int count)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+        while (com_->InCount() < count) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            ::usleep(1000);
+        }
+        return true;
+    }
+
+    int master_ = -1;
+    std::string slaveName_;
+    std::function<void()> onEvents_;
+    linktest::FakePrompts prompts_;
+    std::unique_ptr<TQCCom32> com_;
+};
+
+TEST_F(PtyTest, StatusRoundTrip)
+{
+    ASSERT_TRUE(com_->Open());
+    com_->Purge();
+    ASSERT_TRUE(com_->Send(cyclerlink::frameCommand(cyclerlink::kStatusCommand)));
+    EXPECT_EQ(farEndReads(3), "S\r\n");
+
+    const std::string status = "P" + std::string(42, '0') + "\r\n";
+    farEndWrites(status);
+    ASSERT_TRUE(waitForQueued(static_cast<int>(status.size())));
+    const std::string response = com_->ReadResponse();
+    EXPECT_EQ(response, status);
+    EXPECT_TRUE(cyclerlink::lengthMarkerOk(response, cyclerlink::kStatusLfPosition));
+    EXPECT_EQ(com_->InCount(), 0);
+    EXPECT_TRUE(prompts_.warnings.empty());
+}
+
+TEST_F(PtyTest, SecondOpenOfTheSameDeviceFails)
+{
+    ASSERT_TRUE(com_->Open());
+    QtSerialBackend other;
+    EXPECT_FALSE(other.open(slaveName_));
+}
+
+TEST_F(PtyTest, PurgeDiscardsStaleBytes)
+{
+    ASSERT_TRUE(com_->Open());
+    farEndWrites("stale");
+    ASSERT_TRUE(waitForQueued(5));
+    com_->Purge();
+    EXPECT_EQ(com_->InCount(), 0);
+
+    farEndWrites("K0000001\n");
+    ASSERT_TRUE(waitForQueued(9));
+    EXPECT_EQ(com_->ReadResponse(), "K0000001\n");
+}
+
+TEST_F(PtyTest, WaitingModeFindsTheEndMarker)
+{
+    com_->SetEndOfResponse("#13#10");
+    ASSERT_TRUE(com_->Open());
+    farEndWrites("V12,34\r\nrest");
+    EXPECT_EQ(com_->ReadResponse().substr(0, 8), "V12,34\r\n");
+    EXPECT_FALSE(com_->TimedOut());
+}
+
+TEST_F(PtyTest, FarEndGoneDoesNotHangOrSpin)
+{
+    ASSERT_TRUE(com_->Open());
+    closeMaster();
+    EXPECT_EQ(com_->InCount(), 0);
+    EXPECT_FALSE(com_->Opened()); // closed on the read error instead of spinning on it
+    EXPECT_EQ(com_->ReadResponse(), "");
+
+    com_->SetEndOfResponse("#10");
+    com_->SetResponseTime(100);
+    int timeouts = 0;
+    com_->OnTimeout = [&](TQCCom32&) { ++timeouts; };
+    EXPECT_EQ(com_->ReadResponse(), ""); // the slave cannot be reopened: no wait at all
+    EXPECT_EQ(timeouts, 0);
+    EXPECT_FALSE(com_->Send("S\r\n"));
+}
+
+TEST_F(PtyTest, FarEndGoneDuringAWaitEndsWithTheTimeout)
+{
+    com_->SetEndOfResponse("#13#10");
+    com_->SetResponseTime(200);
+    com_->SetAllowEvents(true);
+    ASSERT_TRUE(com_->Open());
+    farEndWrites("P01");
+    // The far end hangs up while the component waits for the rest of the frame.
+    onEvents_ = [this] { closeMaster(); };
+    int timeouts = 0;
+    com_->OnTimeout = [&](TQCCom32&) { ++timeouts; };
+    const std::string got = com_->ReadResponse();
+    EXPECT_EQ(got, std::string("P01").substr(0, got.size()));
+    EXPECT_TRUE(com_->TimedOut());
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_FALSE(com_->Opened());
+}
+
+} // namespace
