@@ -190,7 +190,8 @@ TEST(Alarms, LinesFromExpandedBits)
     EXPECT_EQ(cyclerlog::alarmFieldText(statusWithAlarms("8a")), "8a");
     EXPECT_EQ(cyclerlog::alarmFieldText("P0C0"), "");
     EXPECT_EQ(cyclerlog::alarmLines("10000001"), (Lines{kAlarm[0], kAlarm[7]}));
-    EXPECT_EQ(cyclerlog::alarmLines("01000010"), (Lines{kAlarm[1], kAlarm[6]}));
+    EXPECT_EQ(cyclerlog::alarmLines("00000110"), (Lines{kAlarm[1], kAlarm[2]}));
+    EXPECT_EQ(cyclerlog::alarmLines("11000000"), (Lines{kAlarm[6], kAlarm[7]}));
     // HexDigitsToBits gives an empty text for a non-hexadecimal field.
     EXPECT_EQ(cyclerlog::alarmLines(""), Lines{});
 }
