@@ -1,0 +1,216 @@
+#pragma once
+
+#include "Platform.h"
+#include "Windows.h"
+
+#include "QCCom32.h"
+#include "Settings.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class Hints;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class RadioGroup;
+
+// Settings of the file-open dialog that picks a voltage file to plot.
+struct FileOpenDialogSettings {
+    QString defaultExt = QStringLiteral("txt");
+    QString filter = QStringLiteral(".txt");
+    QString title = QStringLiteral("Select Volt File to Plot...");
+};
+
+// The never-visible file list: the names of a folder's files matching a mask.
+struct FileListBox {
+    QString directory;
+    QString mask = QStringLiteral("*.*");
+    QStringList items() const;
+};
+
+// The main window: every function of the tool on five tabs.
+class TMain_Form : public QWidget {
+    Q_OBJECT
+public:
+    TMain_Form(Windows& windows, Platform platform, Hints& hints);
+    ~TMain_Form() override;
+
+    // The controls of one battery, for code that serves both alike.
+    struct BatteryControls {
+        QGroupBox* group;
+        QComboBox* capacity;
+        QComboBox* cells;
+        QCheckBox* override;
+        QComboBox* dischCurrent;
+        QComboBox* dischVolt;
+        QComboBox* chrgCurrent;
+        QComboBox* chrgDuration;
+        QLabel* capacityCaption;
+        QLabel* capacityUnit;
+    };
+
+    // Outside the tabs.
+    QLabel* StaticText1;
+    QCheckBox* Hints_CheckBox;
+    QLabel* Image1;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet3;
+    QWidget* TabSheet4;
+    QWidget* TabSheet5;
+
+    // Non-visual components.
+    std::unique_ptr<cyclerlink::TQCCom32> QCCom321;
+    QTimer* Volt_Read_Timer;
+    QTimer* Volt_Status_Erase_Timer;
+    FileOpenDialogSettings Plot_Volt_File_OpenDialog;
+    FileListBox FileListBox1;
+
+    // System Configuration.
+    RadioGroup* Number_Batt_RadioGroup;
+    RadioGroup* Cycle_Mode_RadioGroup;
+    QLabel* StaticText9;
+    QComboBox* Cycle_Duration_ComboBox;
+    QLabel* StaticText7;
+    QLabel* StaticText10;
+    QComboBox* NumCycles_ComboBox;
+    QLabel* StaticText8;
+
+    // Battery Configuration.
+    QGroupBox* Bat1_GroupBox;
+    QGroupBox* Bat2_GroupBox;
+    QLabel* StaticText2;
+    QLabel* StaticText3;
+    QComboBox* Capacity1_ComboBox;
+    QComboBox* NumCells1_ComboBox;
+    QCheckBox* CheckBox1;
+    QComboBox* Disch_Current1_Combobox;
+    QComboBox* DischVolt1_ComboBox;
+    QComboBox* ChrgCurr1_ComboBox;
+    QComboBox* ChrgDuration1_ComboBox;
+    QLabel* Label5; // "mAH" of Battery #1
+    QLabel* Label6; // "Battery Capacity:" of Battery #1
+    QComboBox* Capacity2_ComboBox;
+    QComboBox* NumCells2_ComboBox;
+    QCheckBox* CheckBox2;
+    QComboBox* Disch_Current2_Combobox;
+    QComboBox* DischVolt2_ComboBox;
+    QComboBox* ChrgCurr2_ComboBox;
+    QComboBox* ChrgDuration2_ComboBox;
+    QLabel* Label17; // "mAH" of Battery #2
+    QLabel* Label18; // "Battery Capacity:" of Battery #2
+    std::array<BatteryControls, 2> battery{};
+
+    // Results Log.
+    QComboBox* COMPortSel2_ComboBox;
+    QPushButton* RdLog_SpeedButton;
+    QPushButton* Clr_Log_SpeedButton;
+    QPushButton* Copy_Clipbrd_SpeedButton;
+    QPushButton* ClrWindow_SpeedButton;
+    QPlainTextEdit* Log_TMemo;
+    QPushButton* ReadVI_BitButton;
+    QCheckBox* Capture_Voltage_File_CheckBox;
+    QLabel* StaticText11;
+    QLabel* StaticText12;
+    QPushButton* Plot_Volt_BitBtn;
+    QLabel* Bat_Volt_Title_Display;
+    QLabel* Bat_Volt_Val;
+    QLabel* Bat_Curr_Display;
+    QLabel* Bat_Curr_Val;
+    QLabel* Label3; // "mA"
+    QLabel* Status_StaticText;
+    QLabel* Status_Result_StaticText;
+
+    // Settings Transfer.
+    QGroupBox* GroupBox2;
+    QComboBox* COMPortSel1_ComboBox;
+    QGroupBox* GroupBox1;
+    QPushButton* BitBtn4;
+    QPushButton* BitBtn3;
+    QGroupBox* GroupBox3;
+    QProgressBar* ProgressBar1;
+    QLabel* Label31;
+    QLabel* Label29;
+
+    // About.
+    QLabel* StaticText4;
+    QLabel* StaticText5;
+    QLabel* StaticText6;
+
+    // Module state: the voltage file the automatic capture is writing.
+    QString CurrentVoltFileName;
+
+    // Handlers of the main window.
+    void FormCreate();
+    void Hints_CheckBoxClick();
+    void COMPortSel1_ComboBoxChange();
+    void COMPortSel2_ComboBoxChangeChange();
+    void BitBtn4Click();
+    void BitBtn3Click();
+    void Number_Batt_RadioGroupClick();
+    void Cycle_modeGroupClick();
+    void Cycle_Duration_ComboBoxChange();
+    void Capacity1_ComboBoxChange() { capacityChange(0); }
+    void Capacity2_ComboBoxChange() { capacityChange(1); }
+    void NumCells1_ComboBoxChange() { cellsChange(0); }
+    void NumCells2_ComboBoxChange() { cellsChange(1); }
+    void CheckBox1Click() { overrideClick(0); }
+    void CheckBox2Click() { overrideClick(1); }
+    void Disch_Current1_ComboboxChange() { dischCurrentChange(0); }
+    void Disch_Current2_ComboboxChange() { dischCurrentChange(1); }
+    void DischVolt1_ComboBoxChange() { dischVoltChange(0); }
+    void DischVolt2_ComboBoxChange() { dischVoltChange(1); }
+
+    // Procedures the confirmation windows' YES buttons run.
+    void ReadSettingsFromCycler();
+    void WriteSettingsToCycler();
+    void EraseCyclerLog();
+
+    // The settings as the controls hold them, as list indexes.
+    config::Settings settingsFromControls() const;
+    // Selects the lists' items from the settings; runs no handler. Radio groups and check
+    // boxes are left alone: their changes run handlers.
+    void selectListItems(const config::Settings& s);
+
+    const Platform& platform() const { return platform_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildTitle();
+    void buildSystemTab();
+    void buildBatteryTab();
+    BatteryControls buildBatteryGroup(int b, QWidget* tab, const QRect& geometry);
+    void buildLogTab();
+    void buildTransferTab();
+    void buildAboutTab();
+    void setHints();
+    void connectHandlers();
+
+    void capacityChange(int b);
+    void cellsChange(int b);
+    void overrideClick(int b);
+    void dischCurrentChange(int b);
+    void dischVoltChange(int b);
+    // Runs a rule on the settings read from the controls and selects what it changed.
+    void applyRule(const std::function<void(config::Settings&)>& rule);
+
+    Windows& app_;
+    Platform platform_;
+    Hints& hints_;
+    bool centred_ = false;
+};

@@ -1,0 +1,22 @@
+#include "Hints.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWidget>
+
+Hints::Hints(QObject* parent) : QObject(parent) {}
+
+bool Hints::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QObject::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // A control shows its own hint or none; no hint is borrowed from a parent.
+    if (showHint_ && widget && !widget->toolTip().isEmpty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), hidePauseMs_);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
+}

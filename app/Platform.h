@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Prompts.h"
+#include "SerialBackend.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+// Everything the windows reach outside the process, injectable for tests.
+struct Platform {
+    std::function<std::unique_ptr<cyclerlink::SerialBackend>()> makeSerial;
+    std::shared_ptr<cyclerlink::Prompts> prompts;
+    std::function<void(int ms)> pause;          // blocks the UI thread
+    std::function<long long()> tickMs;          // millisecond clock for the serial deadlines
+    std::function<QDateTime()> now;             // local date and time
+    std::function<std::string(int port)> devicePath; // "COM" n -> device
+    QString programDir;
+    QString workingDir;
+
+    // The real machine: QSerialPort, message boxes, sleeping pauses, the process's clock.
+    static Platform real();
+};

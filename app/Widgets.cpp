@@ -1,0 +1,63 @@
+#include "Widgets.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+namespace widgets {
+
+QFont formFont(int pointSize, bool bold)
+{
+    QFont f(QStringLiteral("Arial"), pointSize);
+    f.setBold(bold);
+    return f;
+}
+
+QFont tabFont(int pointSize, bool bold)
+{
+    // fontconfig answers "MS Sans Serif" with the wider DejaVu Sans, which the fixed layout
+    // was not drawn for; Arial (Liberation Sans) keeps the designed metrics.
+    return formFont(pointSize, bold);
+}
+
+void setTextColour(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    p.setColor(QPalette::Text, colour);
+    w->setPalette(p);
+}
+
+void setBackground(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
+              bool bold, const QColor& colour, int pointSize)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    QFont f = parent->font();
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    l->setFont(f);
+    setTextColour(l, colour);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& text,
+                    const QRect& geometry)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    return b;
+}
+
+} // namespace widgets

@@ -1,0 +1,13 @@
+#include "Bat_Charge_Config_Main.h"
+#include "CyclerApplication.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(CYCLER_VERSION));
+    CyclerApplication app(Platform::real());
+    app.mainForm().show();
+    return QApplication::exec();
+}
