@@ -125,6 +125,22 @@ TEST_F(PtyTest, StatusRoundTrip)
     EXPECT_TRUE(prompts_.warnings.empty());
 }
 
+TEST_F(PtyTest, LineSettingsApplyOnAPseudoTerminal)
+{
+    // The pty has no DTR or RTS; refusing them must not count as a failed configuration.
+    QtSerialBackend backend;
+    ASSERT_TRUE(backend.open(slaveName_));
+    EXPECT_TRUE(backend.configure({2400, false}));
+    EXPECT_TRUE(backend.isOpen());
+}
+
+TEST_F(PtyTest, WriteToAFarEndThatWentAwayFails)
+{
+    ASSERT_TRUE(com_->Open());
+    closeMaster();
+    EXPECT_FALSE(com_->Send("S\r\n"));
+}
+
 TEST_F(PtyTest, SecondOpenOfTheSameDeviceFails)
 {
     ASSERT_TRUE(com_->Open());
