@@ -456,6 +456,13 @@ void TMain_Form::connectHandlers()
             &TMain_Form::DischVolt1_ComboBoxChange);
     connect(DischVolt2_ComboBox, &QComboBox::activated, this,
             &TMain_Form::DischVolt2_ComboBoxChange);
+    connect(RdLog_SpeedButton, &QPushButton::clicked, this, &TMain_Form::RdLog_SpeedButtonClick);
+    connect(Clr_Log_SpeedButton, &QPushButton::clicked, this,
+            &TMain_Form::Clr_Log_SpeedButtonClick);
+    connect(Copy_Clipbrd_SpeedButton, &QPushButton::clicked, this,
+            &TMain_Form::Copy_Clipbrd_SpeedButtonClick);
+    connect(ClrWindow_SpeedButton, &QPushButton::clicked, this,
+            &TMain_Form::ClrWindow_SpeedButtonClick);
 }
 
 void TMain_Form::FormCreate()

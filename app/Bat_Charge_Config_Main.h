@@ -173,10 +173,18 @@ public:
     void DischVolt1_ComboBoxChange() { dischVoltChange(0); }
     void DischVolt2_ComboBoxChange() { dischVoltChange(1); }
 
+    void RdLog_SpeedButtonClick();
+    void Clr_Log_SpeedButtonClick();
+    void Copy_Clipbrd_SpeedButtonClick();
+    void ClrWindow_SpeedButtonClick();
+
     // Procedures the confirmation windows' YES buttons run.
     void ReadSettingsFromCycler();
     void WriteSettingsToCycler();
     void EraseCyclerLog();
+
+    // Advances ProgressBar1 by the transfer's step, starting over past the maximum.
+    void ProgressBar1StepIt();
 
     // The settings as the controls hold them, as list indexes.
     config::Settings settingsFromControls() const;
@@ -208,9 +216,12 @@ private:
     void dischVoltChange(int b);
     // Runs a rule on the settings read from the controls and selects what it changed.
     void applyRule(const std::function<void(config::Settings&)>& rule);
+    void showTransferResult(const QString& text, const QColor& background);
+    void appendLogLine(const std::string& line);
 
     Windows& app_;
     Platform platform_;
     Hints& hints_;
     bool centred_ = false;
+    int progressStep_ = 10;
 };
