@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+struct BatteryParams {
+    int ratedMah = 2000;
+    int cells = 6;
+    double capacityFactor = 0.9;      // actual capacity / rated capacity
+    double cellResistanceOhm = 0.030; // internal resistance per cell
+    double selfDischargePerDay = 0.0; // fraction of the actual capacity lost per day at rest
+    double initialStateOfCharge = 1.0;
+};
+
+// A NiMH/NiCd pack of identical cells: the state of charge is integrated from the current,
+// the terminal voltage follows per-cell discharge and charge curves plus the internal
+// resistance, scaled by the number of cells.
+class BatteryModel {
+public:
+    explicit BatteryModel(const BatteryParams& params = {});
+
+    const BatteryParams& params() const { return params_; }
+    double actualCapacityMah() const;
+    // Charge held, in mAh; below 0 when driven past empty, at most the actual capacity.
+    double chargeMah() const { return chargeMah_; }
+    double stateOfCharge() const;
+    // Charge pushed in after the pack was full, as a fraction of the actual capacity.
+    double overchargeFraction() const { return overcharge_; }
+
+    // currentMa > 0 charges, < 0 discharges, 0 rests (self-discharge only).
+    void step(double currentMa, std::int64_t dtMs);
+
+    // Whole-pack voltages.
+    double openCircuitVoltage() const;
+    double terminalVoltage(double currentMa) const;
+
+    // Per-cell curves, exposed for tests of their shape. depth = 1 - state of charge.
+    static double cellDischargeVoltage(double depth);
+    static double cellChargeVoltage(double stateOfCharge, double overcharge);
+
+private:
+    BatteryParams params_;
+    double chargeMah_ = 0;
+    double overcharge_ = 0;
+};
+
+} // namespace sim

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "DeviceModel.h"
+#include "VirtualClock.h"
+
+#include "SerialBackend.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+// One thing that happened on the simulated port, at its virtual time.
+struct TraceEvent {
+    enum class Kind { Open, Configure, Close, Purge, Write, Read };
+    std::int64_t timeMs = 0;
+    Kind kind = Kind::Open;
+    std::string data; // Open: the path; Configure: the baud rate; Write/Read: the bytes
+    bool ok = true;   // Open/Configure: the result; Write: false on a closed port
+
+    bool operator==(const TraceEvent&) const = default;
+};
+
+std::string toString(const TraceEvent& event); // "1000 read \"P0C...\\r\\n\"" and the like
+
+// The cycler in process, behind the serial backend interface, on virtual time.
+//
+// Timing on the wire at 2400 baud (10 bits, 4.1667 ms per character):
+// - write() returns at once and does not move the clock; its bytes reach the device
+//   len x 4.1667 ms after the later of now and the end of the previous write, so the
+//   clock stays exactly the sum of the caller's pauses.
+// - the device takes a command when its LF has arrived; the answer starts a turnaround
+//   (default 5 ms, plus any "late" misbehaviour) later, after any answer still going
+//   out, and its byte k (counting from 1) has arrived k x 4.1667 ms after that start.
+// - queued() and read() see only bytes whose arrival time is <= clock.now().
+// - purge() and close() drop received and still travelling answer bytes.
+class SimSerialBackend : public cyclerlink::SerialBackend {
+public:
+    explicit SimSerialBackend(VirtualClock& clock, DeviceOptions options = {});
+
+    bool open(const std::string& devicePath) override;
+    bool configure(const cyclerlink::LineSettings& settings) override;
+    void close() override;
+    bool isOpen() const override { return open_; }
+    long long write(std::string_view bytes) override;
+    int queued() override;
+    std::string read(int maxBytes) override;
+    void purge() override;
+
+    // The device, with its job run up to the clock and every command that has reached it
+    // by now delivered.
+    DeviceModel& model();
+    VirtualClock& clock() { return clock_; }
+
+    // Switches.
+    void setDeviceMissing(bool missing) { deviceMissing_ = missing; }
+    // When set, only this path opens (any path opens while it is empty).
+    void setDevicePath(std::string path) { devicePath_ = std::move(path); }
+    void setTurnaroundMs(int ms) { turnaroundMs_ = ms; }
+
+    // Records.
+    const std::vector<std::string>& opens() const { return opens_; }
+    const std::vector<TraceEvent>& trace() const { return trace_; }
+    void clearTrace() { trace_.clear(); }
+    std::string traceText() const; // one event per line, for failure messages
+    const cyclerlink::LineSettings& lineSettings() const { return lineSettings_; }
+
+private:
+    struct Pending {
+        std::int64_t arrivalUs;
+        std::string bytes;
+    };
+    struct Arriving {
+        std::int64_t arrivalUs;
+        char byte;
+    };
+
+    std::int64_t nowUs() const { return clock_.now() * 1000; }
+    void sync();
+    void record(TraceEvent::Kind kind, std::string data, bool ok = true);
+
+    VirtualClock& clock_;
+    DeviceModel model_;
+    bool open_ = false;
+    bool deviceMissing_ = false;
+    std::string devicePath_;
+    int turnaroundMs_ = 5;
+    cyclerlink::LineSettings lineSettings_;
+    std::deque<Pending> toDevice_;
+    std::deque<Arriving> fromDevice_;
+    std::int64_t txFreeUs_ = 0; // when the host's last byte is on the wire
+    std::int64_t rxFreeUs_ = 0; // when the device's last byte is on the wire
+    std::vector<std::string> opens_;
+    std::vector<TraceEvent> trace_;
+};
+
+} // namespace sim
