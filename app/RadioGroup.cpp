@@ -9,11 +9,10 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int col
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
         b->setObjectName(QStringLiteral("%1_item%2").arg(caption.trimmed()).arg(i));
-        b->setAutoExclusive(false); // the index is ours, so code and clicks take one path
-        connect(b, &QRadioButton::clicked, this, [this, i] {
-            // A click on the checked item leaves it checked and changes nothing.
-            buttons_[i]->setChecked(true);
-            setItemIndex(i);
+        // A click on the checked item leaves it checked: no toggle, no change.
+        connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                setItemIndex(i);
         });
         buttons_.push_back(b);
     }
@@ -24,8 +23,16 @@ void RadioGroup::setItemIndex(int index)
 {
     if (index < -1 || index >= count())
         index = -1;
-    for (int i = 0; i < count(); ++i)
-        buttons_[i]->setChecked(i == index);
+    if (index >= 0) {
+        buttons_[index]->setChecked(true); // exclusive: the others go off
+    } else {
+        // No item: exclusive buttons cannot all be off, so lift that for a moment.
+        for (auto* b : buttons_) {
+            b->setAutoExclusive(false);
+            b->setChecked(false);
+            b->setAutoExclusive(true);
+        }
+    }
     if (index == itemIndex_)
         return;
     itemIndex_ = index;
