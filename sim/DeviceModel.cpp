@@ -155,7 +155,7 @@ bool DeviceModel::stageEnded()
     auto& battery = batteries_[static_cast<std::size_t>(battery_)];
     switch (stage_) {
     case Stage::Discharge:
-        if (battery.terminalVoltage(-dischargeCurrentMa(battery_)) <= endVoltage(battery_)) {
+        if (battery.terminalVoltage(-actualDischargeCurrentMa(battery_)) <= endVoltage(battery_)) {
             finishWork();
             return true;
         }
@@ -193,7 +193,10 @@ void DeviceModel::advanceStep(std::int64_t targetMs)
     switch (stage_) {
     case Stage::Discharge:
         stepEnd = std::min({targetMs, nowMs_ + kStepMs, stageStartMs_ + dischargeLimitMs(battery_)});
-        current = -dischargeCurrentMa(battery_);
+        current = -actualDischargeCurrentMa(battery_);
+        // Half a milliampere short is rounding; more is a current the pack cannot give.
+        if (-current < dischargeCurrentMa(battery_) - 0.5)
+            alarms_ |= alarmBit(kAlarmDischargeCurrent, battery_);
         break;
     case Stage::Charge:
         stepEnd = std::min({targetMs, nowMs_ + kStepMs, stageStartMs_ + chargeDurationMs(battery_)});
@@ -340,7 +343,7 @@ Measurement DeviceModel::measurement() const
     const auto& battery = batteries_[static_cast<std::size_t>(battery_)];
     switch (stage_) {
     case Stage::Discharge: {
-        const double current = dischargeCurrentMa(battery_);
+        const double current = actualDischargeCurrentMa(battery_);
         return {battery.terminalVoltage(-current), current};
     }
     case Stage::Charge: {
@@ -409,6 +412,16 @@ std::string DeviceModel::readingFrame() const
 double DeviceModel::dischargeCurrentMa(int b) const
 {
     return listValue(kCurrentListMa, field(kFieldDischCurrent1 + b));
+}
+
+double DeviceModel::actualDischargeCurrentMa(int b) const
+{
+    const auto& battery = batteries_[static_cast<std::size_t>(b)];
+    const double cells = battery.params().cells;
+    const double emf = battery.openCircuitVoltage();
+    const double maxMa = (emf - kHeadroomVolts)
+        / (kSenseOhms + cells * battery.params().cellResistanceOhm) * 1000.0;
+    return std::clamp(maxMa, 0.0, dischargeCurrentMa(b));
 }
 
 double DeviceModel::chargeCurrentMa(int b) const

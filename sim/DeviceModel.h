@@ -111,7 +111,8 @@ private:
     bool restoration() const { return (job_[kFieldMode - 1] & kModeRestoration) != 0; }
     int batteryCount() const { return (job_[kFieldMode - 1] & kModeTwoBatteries) ? 2 : 1; }
     int field(int number) const { return job_[static_cast<std::size_t>(number - 1)]; }
-    double dischargeCurrentMa(int b) const;
+    double dischargeCurrentMa(int b) const; // as set
+    double actualDischargeCurrentMa(int b) const; // as the pack allows
     double chargeCurrentMa(int b) const;
     double endVoltage(int b) const;
     std::int64_t chargeDurationMs(int b) const;

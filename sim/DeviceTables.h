@@ -72,6 +72,12 @@ inline constexpr int kReadingFrameLength = 11;
 inline constexpr double kVoltsPerCount = 0.01953125;
 inline constexpr double kMilliampsPerCount = 3.90625;
 
+// The discharge path: the current flows through a 5 ohm sense resistor (count B - count A
+// is the drop across it) and needs 0.65 V left over the regulator. A pack too low for the
+// set current gets only what this allows, and the device raises the discharge alarm.
+inline constexpr double kSenseOhms = 5.0;
+inline constexpr double kHeadroomVolts = 0.65;
+
 // Stage codes reported at status positions 42-43.
 inline constexpr std::uint8_t kStageIdle = 0x01; // Periodic job waiting for its next period
 inline constexpr std::uint8_t kStageDischarge1 = 0x02;
