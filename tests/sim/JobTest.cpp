@@ -120,4 +120,155 @@ INSTANTIATE_TEST_SUITE_P(
                      {}}),
     [](const testing::TestParamInfo<SequenceCase>& param) { return param.param.name; });
 
+struct DischargeEnd {
+    std::uint8_t code = 0;        // the stage that followed
+    std::int64_t durationMs = 0;  // to the step
+    double lastVolts = 0;         // last reading still in the discharge
+    double deliveredMah = 0;
+};
+
+// Runs the discharge stage that is on now in 5 s steps and reports how it ended.
+DischargeEnd runDischarge(sim::DeviceModel& model, std::int64_t stepMs = 5000)
+{
+    DischargeEnd end;
+    const std::uint8_t code = model.stageCode();
+    const std::int64_t start = model.now();
+    while (model.stageCode() == code && model.now() - start < 100 * kHour) {
+        const sim::Measurement m = model.measurement();
+        end.lastVolts = m.volts;
+        model.advanceTo(model.now() + stepMs);
+        end.deliveredMah += m.milliamps * double(stepMs) / 3'600'000.0;
+    }
+    end.code = model.stageCode();
+    end.durationMs = model.now() - start;
+    return end;
+}
+
+TEST(Discharge, EndsAtTheVoltageLimitTimesCells)
+{
+    const struct {
+        std::uint8_t voltIndex; // 0.20 + 0.05 i V per cell
+        std::uint8_t cells;
+        std::uint8_t currentIndex; // 50 + 10 i mA, within the headroom down to the limit
+        double endVolts;
+    } cases[] = {{16, 6, 15, 6.0}, {16, 1, 2, 1.0}, {18, 4, 15, 4.4}, {12, 10, 45, 8.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit index " << int(c.voltIndex) << ", cells " << int(c.cells));
+        sim::DeviceModel model(withFields({{sim::kFieldDischVolt1, c.voltIndex},
+                                           {sim::kFieldCells1, c.cells},
+                                           {sim::kFieldDischCurrent1, c.currentIndex},
+                                           {sim::kFieldDischLimit1, 60}}));
+        const DischargeEnd end = runDischarge(model);
+        EXPECT_EQ(end.code, sim::kStageCharge1);
+        EXPECT_GT(end.lastVolts, c.endVolts);
+        EXPECT_LT(end.lastVolts, c.endVolts + 0.02 * c.cells);
+        EXPECT_EQ(model.alarms(), 0);
+    }
+}
+
+TEST(Discharge, DeliversAboutTheActualCapacity)
+{
+    for (const double factor : {0.9, 0.6, 1.1}) {
+        SCOPED_TRACE(factor);
+        sim::DeviceOptions options = withFields({{sim::kFieldDischLimit1, 20}});
+        options.capacityFactor = {factor, 1.0};
+        sim::DeviceModel model(options);
+        const DischargeEnd end = runDischarge(model);
+        // Down to 1.0 V per cell a NiMH cell gives nearly all of its charge.
+        const double actual = 2000 * factor;
+        EXPECT_GT(end.deliveredMah, 0.85 * actual);
+        EXPECT_LT(end.deliveredMah, 1.0 * actual);
+        EXPECT_NEAR(double(end.durationMs) / kHour, end.deliveredMah / 400.0, 0.01);
+    }
+}
+
+// The uploaded limit is in whole hours; reaching it ends the discharge and raises that
+// battery's duration alarm.
+TEST(Discharge, StopsAtTheTimeLimitWithTheDurationAlarm)
+{
+    const struct {
+        int battery;
+        std::uint8_t alarm;
+    } cases[] = {{0, 0x02}, {1, 0x20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.battery);
+        sim::DeviceModel model(withFields({{sim::kFieldMode, sim::kModeTwoBatteries},
+                                           {sim::kFieldDischLimit1 + c.battery, 2}}));
+        if (c.battery == 1) {
+            model.advanceTo(runDischarge(model).durationMs); // Battery #1 ends by voltage
+            while (model.stageCode() != sim::kStageDischarge2)
+                model.advanceTo(model.now() + kMinute);
+        }
+        ASSERT_EQ(model.alarms(), 0);
+        const DischargeEnd end = runDischarge(model, kMinute);
+        EXPECT_EQ(end.durationMs, 2 * kHour);
+        EXPECT_EQ(end.code, c.battery == 0 ? sim::kStageCharge1 : sim::kStageCharge2);
+        EXPECT_GT(end.lastVolts, 6.5); // far from the 6.0 V end voltage
+        EXPECT_EQ(model.alarms(), c.alarm);
+        EXPECT_EQ(ask(model, "S\r\n", model.now()).substr(5, 2), c.battery == 0 ? "02" : "20");
+    }
+}
+
+// 5 ohm sense resistor and 0.65 V headroom: one cell cannot push 500 mA.
+TEST(Discharge, ACurrentThePackCannotGiveRaisesTheCurrentAlarm)
+{
+    const struct {
+        int battery;
+        std::uint8_t alarm;
+    } cases[] = {{0, 0x01}, {1, 0x10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.battery);
+        sim::DeviceModel model(withFields({{sim::kFieldMode, sim::kModeTwoBatteries},
+                                           {sim::kFieldCells1 + c.battery, 1},
+                                           {sim::kFieldDischCurrent1 + c.battery, 45},
+                                           {sim::kFieldDischVolt1 + c.battery, 0}}));
+        while (model.stageCode() != (c.battery == 0 ? sim::kStageDischarge1 : sim::kStageDischarge2))
+            model.advanceTo(model.now() + kMinute);
+        model.advanceTo(model.now() + kMinute);
+        const sim::Measurement m = model.measurement();
+        EXPECT_LT(m.milliamps, 500);
+        EXPECT_GT(m.milliamps, 50);
+        EXPECT_NEAR(m.volts - 5.0 * m.milliamps / 1000, 0.65, 0.01);
+        EXPECT_EQ(model.alarms() & c.alarm, c.alarm);
+        EXPECT_EQ(model.alarms() & ~c.alarm, 0);
+    }
+}
+
+TEST(Idle, APackBelowItsEndVoltageRaisesTheIdleAlarm)
+{
+    // 1.50 V per cell: the discharge ends at once, and even a charged pack rests lower.
+    sim::DeviceModel model(withFields({{sim::kFieldDischVolt1, 26}, {sim::kFieldChrgDuration1, 0}}));
+    model.advanceTo(kMinute);
+    ASSERT_EQ(model.stageCode(), sim::kStageCharge1);
+    EXPECT_EQ(model.alarms(), 0);
+    model.advanceTo(31 * kMinute);
+    ASSERT_EQ(model.stageCode(), sim::kStageIdle);
+    EXPECT_EQ(model.alarms(), 0x08);
+}
+
+TEST(StageFlag, Bit40BesideBatteryStagesOnly)
+{
+    const struct {
+        sim::StageFlag40 mode;
+        std::vector<std::string> discharge; // stage codes of three status frames in a row
+    } cases[] = {
+        {sim::StageFlag40::Never, {"02", "02", "02"}},
+        {sim::StageFlag40::Always, {"42", "42", "42"}},
+        {sim::StageFlag40::Alternate, {"02", "42", "02"}},
+    };
+    for (const auto& c : cases) {
+        sim::DeviceOptions options;
+        options.stageFlag40 = c.mode;
+        sim::DeviceModel model(options);
+        std::vector<std::string> seen;
+        for (int i = 0; i < 3; ++i)
+            seen.push_back(ask(model, "S\r\n", i).substr(41, 2));
+        EXPECT_EQ(seen, c.discharge);
+        model.advanceTo(20 * kHour);
+        ASSERT_EQ(model.stageCode(), sim::kStageIdle);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(ask(model, "S\r\n", 20 * kHour).substr(41, 2), "01");
+    }
+}
+
 } // namespace
