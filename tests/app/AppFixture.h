@@ -22,6 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+// Lets failures print texts as texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace apptest {
 
@@ -75,7 +79,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
         const QModelIndex item = view->model()->index(index, combo->modelColumn());
         view->scrollTo(item);
-        const QPoint at = view->visualRect(item).center();
+        // The items' rectangles can still have the width of an earlier layout; the middle
+        // of the viewport is always on the item's row.
+        const QPoint at(view->viewport()->width() / 2, view->visualRect(item).center().y());
+        ASSERT_TRUE(view->viewport()->rect().contains(at)) << "item " << index << " not shown";
         QTest::mouseMove(view->viewport(), at);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         ASSERT_FALSE(view->window()->isVisible()) << "the list stayed open";
