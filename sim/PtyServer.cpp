@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -217,11 +218,23 @@ int PtyServer::run(int stopFd)
     while (!vanished_) {
         model_.advanceTo(modelNowMs());
         writeDue();
-        if (vanishPending_ && out_.empty()) {
-            vanish();
-            break;
-        }
         int timeoutMs = 200;
+        if (vanishPending_ && out_.empty()) {
+            // Closing the master discards what the tool has not read yet; let the last
+            // answer be taken first (for a second at most). The kernel hands bytes to the
+            // terminal's input queue a little later, so the queue counts only after 100 ms.
+            int unread = 0;
+            if (vanishSince_ == Clock::time_point{})
+                vanishSince_ = Clock::now();
+            const auto lingered = Clock::now() - vanishSince_;
+            const bool taken = lingered > std::chrono::milliseconds(100)
+                && (ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0);
+            if (taken || lingered > std::chrono::seconds(1)) {
+                vanish();
+                break;
+            }
+            timeoutMs = 10;
+        }
         if (!out_.empty()) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(out_.front().due - Clock::now());
             timeoutMs = static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 200));

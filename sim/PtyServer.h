@@ -55,6 +55,7 @@ private:
     Clock::time_point txFree_;
     int servedForVanish_ = 0;
     bool vanishPending_ = false;
+    Clock::time_point vanishSince_{};
     bool vanished_ = false;
 };
 

@@ -1,0 +1,76 @@
+// cycler-sim's arguments.
+
+#include "SimCommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, DefaultsWithoutArguments)
+{
+    const auto r = sim::parseCommandLine({});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.config.speed, 1.0);
+    EXPECT_EQ(r.config.turnaroundMs, 5);
+    EXPECT_TRUE(r.config.linkPath.empty());
+    EXPECT_TRUE(r.config.device.misbehaviours.rules().empty());
+    EXPECT_TRUE(r.config.device.jobRunsAtPowerUp);
+    EXPECT_FALSE(r.config.help);
+}
+
+TEST(CommandLine, ReadsEveryOption)
+{
+    const auto r = sim::parseCommandLine(
+        {"--link", "/tmp/cycler", "--speed", "60", "--trace", "-", "--misbehave", "short:S",
+         "--misbehave", "late=250", "--turnaround", "8", "--stage-flag", "alternate",
+         "--settings", "0300151717" "0F0F232310" "1002141406" "06033737",
+         "--off", "--alarms", "81", "--firmware", "2A", "--capacity-factor", "0.8,1.1",
+         "--initial-charge", "0.5", "--self-discharge", "0.01", "--help"});
+    ASSERT_EQ(r.error, "");
+    const sim::SimConfig& c = r.config;
+    EXPECT_EQ(c.linkPath, "/tmp/cycler");
+    EXPECT_EQ(c.speed, 60.0);
+    EXPECT_EQ(c.traceFile, "-");
+    ASSERT_EQ(c.device.misbehaviours.rules().size(), 2u);
+    EXPECT_EQ(sim::describe(c.device.misbehaviours.rules()[0]), "short:S");
+    EXPECT_EQ(sim::describe(c.device.misbehaviours.rules()[1]), "late=250");
+    EXPECT_EQ(c.turnaroundMs, 8);
+    EXPECT_EQ(c.device.stageFlag40, sim::StageFlag40::Alternate);
+    EXPECT_EQ(c.device.settings[0], 0x03);
+    EXPECT_EQ(c.device.settings[16], 0x03);
+    EXPECT_EQ(c.device.settings[18], 0x37);
+    EXPECT_FALSE(c.device.jobRunsAtPowerUp);
+    EXPECT_EQ(c.device.alarmsAtPowerUp, 0x81);
+    EXPECT_EQ(c.device.firmwareVersion, 0x2A);
+    EXPECT_EQ(c.device.capacityFactor[0], 0.8);
+    EXPECT_EQ(c.device.capacityFactor[1], 1.1);
+    EXPECT_EQ(c.device.initialStateOfCharge, 0.5);
+    EXPECT_EQ(c.device.selfDischargePerDay, 0.01);
+    EXPECT_TRUE(c.help);
+}
+
+TEST(CommandLine, RejectsBadValuesWithAMessage)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--speed", "0"},       {"--speed", "fast"},       {"--speed"},
+        {"--misbehave", "odd"}, {"--stage-flag", "maybe"}, {"--settings", "0300"},
+        {"--alarms", "1"},      {"--capacity-factor", "0"}, {"--initial-charge", "1.5"},
+        {"--turnaround", "-1"}, {"--bogus", "1"},           {"stray"},
+    };
+    for (const auto& args : cases) {
+        const auto r = sim::parseCommandLine(args);
+        EXPECT_FALSE(r.error.empty()) << args[0];
+    }
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndMisbehaviour)
+{
+    const std::string help = sim::helpText();
+    for (const char* word : {"--link", "--speed", "--trace", "--misbehave", "--turnaround", "--stage-flag",
+                             "--settings", "--off", "--alarms", "--firmware", "--capacity-factor",
+                             "--initial-charge", "--self-discharge", "--help", "none", "silent", "deaf",
+                             "short", "garbled", "lowercase", "trailing", "late=MS", "vanish-after=N"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// The in-process cycler behind the serial backend interface, on virtual time.
+
+#include "SimSerialBackend.h"
+#include "SimTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = sim::TraceEvent::Kind;
+
+class Backend : public testing::Test {
+protected:
+    sim::VirtualClock clock;
+    sim::SimSerialBackend port{clock};
+
+    void openAndPurge()
+    {
+        ASSERT_TRUE(port.open("/dev/ttyS0"));
+        port.purge();
+    }
+    std::string readAll() { return port.read(1000); }
+};
+
+// "S" CR LF takes 12.5 ms to the device; the 45 answer characters start 5 ms later and
+// arrive one per 4.1667 ms, the last at 205 ms.
+TEST_F(Backend, TooShortAPauseYieldsAPartialFrame)
+{
+    openAndPurge();
+    ASSERT_EQ(port.write("S\r\n"), 3);
+    const struct {
+        std::int64_t atMs;
+        int queued;
+    } cases[] = {{0, 0}, {17, 0}, {22, 1}, {100, 19}, {204, 44}, {205, 45}, {1000, 45}};
+    for (const auto& c : cases) {
+        clock.advance(c.atMs - clock.now());
+        EXPECT_EQ(port.queued(), c.queued) << "at " << c.atMs << " ms";
+    }
+}
+
+TEST_F(Backend, ReadTakesOnlyWhatHasArrived)
+{
+    openAndPurge();
+    port.write("S\r\n");
+    clock.advance(100);
+    const std::string first = readAll();
+    EXPECT_EQ(first.size(), 19u);
+    EXPECT_EQ(first.front(), 'P');
+    EXPECT_EQ(port.queued(), 0);
+
+    clock.advance(900);
+    const std::string rest = readAll();
+    const std::string frame = first + rest;
+    ASSERT_EQ(frame.size(), 45u);
+    EXPECT_EQ(frame[44], '\n');
+    EXPECT_EQ(frame, sim::DeviceModel().statusFrame()); // same as a fresh device's
+}
+
+TEST_F(Backend, ALongEnoughPauseYieldsTheWholeFrame)
+{
+    const struct {
+        const char* command;
+        std::size_t length;
+        std::int64_t pauseMs;
+    } cases[] = {{"S\r\n", 45, 500}, {"L\r\n", 45, 500}, {"K\r\n", 9, 500}, {"V\r\n", 11, 150}};
+    for (const auto& c : cases) {
+        openAndPurge();
+        port.write(c.command);
+        clock.advance(c.pauseMs);
+        const std::string answer = readAll();
+        EXPECT_EQ(answer.size(), c.length) << c.command;
+        EXPECT_EQ(answer.back(), '\n') << c.command;
+        EXPECT_EQ(answer.front(), c.command[0] == 'S' ? 'P' : c.command[0]);
+        port.close();
+    }
+}
+
+TEST_F(Backend, PurgeDropsArrivedAndTravellingBytes)
+{
+    openAndPurge();
+    port.write("S\r\n");
+    clock.advance(100);
+    ASSERT_GT(port.queued(), 0);
+    port.purge();
+    EXPECT_EQ(port.queued(), 0);
+    clock.advance(1000);
+    EXPECT_EQ(port.queued(), 0);
+    EXPECT_EQ(readAll(), "");
+}
+
+TEST_F(Backend, AnswersQueueBehindEachOtherAndAreNotPurgedBetweenCommands)
+{
+    openAndPurge();
+    port.write("K\r\n");
+    port.write("V\r\n"); // the device gets it after K, its answer follows K's
+    clock.advance(150);
+    const std::string both = readAll();
+    ASSERT_EQ(both.size(), 9u + 11u);
+    EXPECT_EQ(both.substr(0, 2), "K ");
+    EXPECT_EQ(both[8], '\n');
+    EXPECT_EQ(both[9], 'V');
+    EXPECT_EQ(both.back(), '\n');
+}
+
+TEST_F(Backend, LateAnswerArrivesAfterTheExtraDelay)
+{
+    port.model().setMisbehaviours({{sim::MisbehaviourKind::Late, 'S', 300}});
+    openAndPurge();
+    port.write("S\r\n");
+    clock.advance(300);
+    EXPECT_EQ(port.queued(), 0);
+    clock.advance(205); // 205 ms after the usual start
+    EXPECT_EQ(port.queued(), 45);
+}
+
+TEST_F(Backend, MissingDeviceDoesNotOpenAndEveryOpenIsRecorded)
+{
+    port.setDeviceMissing(true);
+    EXPECT_FALSE(port.open("/dev/ttyS0"));
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(port.write("S\r\n"), -1);
+    clock.advance(1000);
+    EXPECT_EQ(port.queued(), 0);
+
+    port.setDeviceMissing(false);
+    port.setDevicePath("/dev/pts/7");
+    EXPECT_FALSE(port.open("/dev/ttyS0"));
+    EXPECT_TRUE(port.open("/dev/pts/7"));
+    EXPECT_FALSE(port.open("/dev/pts/7")); // already open
+    EXPECT_EQ(port.opens(), (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyS0", "/dev/pts/7", "/dev/pts/7"}));
+}
+
+TEST_F(Backend, TraceRecordsEveryEventAtItsVirtualTime)
+{
+    const std::string frame = port.model().statusFrame();
+    port.clearTrace();
+    port.open("/dev/ttyS0");
+    port.configure({2400, false});
+    port.purge();
+    port.write("S\r\n");
+    clock.advance(1000);
+    port.read(port.queued());
+    port.close();
+    port.write("R\r\n");
+
+    const std::vector<sim::TraceEvent> expected = {
+        {0, Kind::Open, "/dev/ttyS0", true},   {0, Kind::Configure, "2400", true},
+        {0, Kind::Purge, "", true},            {0, Kind::Write, "S\r\n", true},
+        {1000, Kind::Read, frame, true},       {1000, Kind::Close, "", true},
+        {1000, Kind::Write, "R\r\n", false},
+    };
+    EXPECT_EQ(port.trace(), expected) << port.traceText();
+    EXPECT_EQ(sim::toString(port.trace()[3]), "0 write \"S\\r\\n\"");
+    EXPECT_EQ(port.lineSettings().baud, 2400);
+}
+
+TEST_F(Backend, AnswersToAClosedPortAreLost)
+{
+    openAndPurge();
+    port.write("S\r\n");
+    clock.advance(100);
+    port.close();
+    ASSERT_TRUE(port.open("/dev/ttyS0"));
+    clock.advance(1000);
+    EXPECT_EQ(port.queued(), 0);
+}
+
+TEST_F(Backend, TheJobRunsWithTheClock)
+{
+    openAndPurge();
+    port.write("S\r\n");
+    clock.advance(500);
+    EXPECT_EQ(readAll().substr(41, 2), "02");
+
+    clock.advance(6 * simtest::kHour); // the default pack is empty after about 4.3 h
+    EXPECT_EQ(port.model().stageCode(), sim::kStageCharge1);
+    port.write("S\r\n");
+    port.write("K\r\n");
+    clock.advance(500);
+    const std::string answers = readAll();
+    EXPECT_EQ(answers.substr(41, 2), "04");
+    EXPECT_EQ(answers.substr(47, 5), "000B4"); // 6 h 0.5 s = 180 two-minute units
+}
+
+// The write procedure's line: R, U, R, purge, S; the read-back matches the upload.
+TEST_F(Backend, UploadFramedByRestartsIsReportedBack)
+{
+    sim::UploadFields fields = sim::kFactorySettings;
+    fields[sim::kFieldMode - 1] = 0x03;
+    fields[sim::kFieldOverride - 1] = 0x03;
+    fields[sim::kFieldDischLimit1 - 1] = 0x37;
+    fields[sim::kFieldDischLimit2 - 1] = 0x37;
+    const std::string upload = simtest::uploadLine(fields);
+    port.model().setMisbehaviours({{sim::MisbehaviourKind::Trailing, 'R', -1}});
+
+    ASSERT_TRUE(port.open("/dev/ttyS0"));
+    port.write("R\r\n");
+    clock.advance(1000);
+    port.write(upload);
+    clock.advance(1000);
+    port.write("R\r\n");
+    clock.advance(1000);
+    ASSERT_GT(port.queued(), 0); // the trailing bytes after each R
+    port.purge();
+    port.write("S\r\n");
+    clock.advance(1000);
+    const std::string s = readAll();
+    ASSERT_EQ(s.size(), 45u);
+    EXPECT_EQ(s.substr(7, 34), upload.substr(5, 34));
+    EXPECT_EQ(s.substr(3, 2), "03");
+    EXPECT_EQ(port.model().jobSettings(), fields);
+}
+
+} // namespace
