@@ -1,0 +1,343 @@
+// The five small windows: layout, and how showing and dismissing them disables and enables the
+// main window.
+#include "AppFixture.h"
+
+#include "Confirm_Read_Form.h"
+#include "Confirm_Write_Form.h"
+#include "EraseLog_Confirm.h"
+#include "Error_Popup_Form.h"
+#include "Success_Popup_Form.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QWindow>
+
+#include <functional>
+
+namespace apptest {
+namespace {
+
+struct TextRow {
+    const char* name;
+    const char* text;
+};
+
+struct DialogLayout {
+    const char* name;
+    const char* caption;
+    QSize size;
+    bool minMaxButtons;
+    std::vector<TextRow> texts;
+};
+
+const DialogLayout kLayouts[] = {
+    {"Confirm_Read",
+     "Confirm_Read",
+     {337, 124},
+     false,
+     {{"Label1", "You are about to Overwrite this Program's current"},
+      {"Label3", "settings with the Battery Cycler settings."},
+      {"Label2", "Continue?"},
+      {"Read_YES_but", "YES"},
+      {"Read_NO_but", "NO"}}},
+    {"Confirm_Write",
+     "Confirm_Write",
+     {334, 125},
+     false,
+     {{"Label1", "You are about to Overwrite the Battery Cycler settings."},
+      {"Label2", "Continue?"},
+      {"Save_YES_but", "YES"},
+      {"Save_NO_But", "NO"}}},
+    {"Confirm_Erase_Logs_Form",
+     "Confirm Erase Logs",
+     {337, 122},
+     true,
+     {{"Label4", "You are about to erase the logs stored in"},
+      {"Label1", "the Battery Cycler's memory. "},
+      {"Label2", "Continue?"},
+      {"Yes_log_erase_button", "YES"},
+      {"No_log_erase_button", "NO"}}},
+    {"Success_Popup",
+     "Success!",
+     {274, 118},
+     false,
+     {{"Label1", "Success !"},
+      {"Label2", "The operation completed successfully."},
+      {"Button1", "Close Window"}}},
+    {"Error_Popup",
+     "Error!",
+     {273, 187},
+     false,
+     {{"Label1", "Communication Error Reported!"},
+      {"Label2", "The operation did not complete successfully."},
+      {"Label3", "Check the following:"},
+      {"Label4", "Battery Cycler Power"},
+      {"Label5", "RS-232 Connections"},
+      {"Label6", "COM Port Selection"},
+      {"Button1", "Close Window"}}},
+};
+
+class Dialogs : public AppTest {
+protected:
+    QDialog* dialogNamed(const QString& name) const
+    {
+        const Windows& w = app->windows();
+        for (QDialog* d : std::initializer_list<QDialog*>{
+                 w.Confirm_Read, w.Confirm_Write, w.Confirm_Erase_Logs_Form, w.Success_Popup,
+                 w.Error_Popup})
+            if (d->objectName() == name)
+                return d;
+        return nullptr;
+    }
+
+    // The end of a settings transfer: the main window is still disabled, the bar full.
+    void endTransferWith(QDialog* popup, const QString& result)
+    {
+        form->setEnabled(false);
+        form->ProgressBar1->setValue(100);
+        form->Label31->setText(result);
+        popup->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    }
+
+    // Settings the user changed, and a log in the window, that a dismissed dialog must keep.
+    void changeSettingsAndLog()
+    {
+        chooseItem(form->Capacity1_ComboBox, 21);
+        clickRadio(form->Number_Batt_RadioGroup, 1);
+        clickCheckBox(form->CheckBox2);
+        chooseItem(form->Cycle_Duration_ComboBox, 4);
+        form->Log_TMemo->appendPlainText("LOG: kept");
+        form->PageControl1->setCurrentWidget(form->TabSheet4);
+        ASSERT_NE(form->settingsFromControls(), config::Settings{});
+    }
+};
+
+TEST_F(Dialogs, CaptionsSizesAndTexts)
+{
+    for (const DialogLayout& l : kLayouts) {
+        SCOPED_TRACE(l.name);
+        QDialog* d = dialogNamed(l.name);
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->isVisible()) << "created hidden";
+        EXPECT_EQ(d->parentWidget(), nullptr) << "a child of the main window is disabled with it";
+        EXPECT_FALSE(d->isModal());
+        EXPECT_EQ(d->windowTitle(), l.caption);
+        EXPECT_EQ(d->size(), l.size);
+        EXPECT_EQ(d->minimumSize(), l.size);
+        EXPECT_EQ(d->maximumSize(), l.size);
+        EXPECT_EQ(d->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), l.minMaxButtons);
+        EXPECT_EQ(d->windowFlags().testFlag(Qt::WindowMinimizeButtonHint), l.minMaxButtons);
+        for (const TextRow& row : l.texts) {
+            auto* w = d->findChild<QWidget*>(row.name);
+            ASSERT_NE(w, nullptr) << row.name;
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                EXPECT_EQ(label->text(), row.text) << row.name;
+                EXPECT_TRUE(label->font().bold()) << row.name;
+            } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+                EXPECT_EQ(b->text(), row.text) << row.name;
+            } else {
+                ADD_FAILURE() << row.name << " is neither label nor button";
+            }
+        }
+    }
+}
+
+struct Confirmation {
+    const char* name;
+    const char* yes;
+    const char* no;
+};
+const Confirmation kConfirmations[] = {
+    {"Confirm_Read", "Read_YES_but", "Read_NO_but"},
+    {"Confirm_Write", "Save_YES_but", "Save_NO_But"},
+    {"Confirm_Erase_Logs_Form", "Yes_log_erase_button", "No_log_erase_button"},
+};
+
+TEST_F(Dialogs, NoIsTheDefaultButtonAndYesComesFirstInTabOrder)
+{
+    for (const Confirmation& c : kConfirmations) {
+        SCOPED_TRACE(c.name);
+        QDialog* d = dialogNamed(c.name);
+        auto* yes = d->findChild<QPushButton*>(c.yes);
+        auto* no = d->findChild<QPushButton*>(c.no);
+        ASSERT_TRUE(yes && no);
+        EXPECT_TRUE(no->isDefault());
+        EXPECT_FALSE(yes->isDefault());
+        std::vector<QWidget*> tabOrder;
+        for (QWidget* w = d->nextInFocusChain(); w != d; w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                tabOrder.push_back(w);
+        EXPECT_EQ(tabOrder, (std::vector<QWidget*>{yes, no}));
+    }
+}
+
+// A confirmation window, the main window's button that asks for it, and its NO.
+struct ConfirmCase {
+    const char* name;
+    QPushButton* TMain_Form::*opener;
+    const char* no;
+    const char* otherOpenerDialog; // what the other transfer button would show
+};
+void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+
+const ConfirmCase kConfirmCases[] = {
+    {"Confirm_Read", &TMain_Form::BitBtn4, "Read_NO_but", "Confirm_Write"},
+    {"Confirm_Write", &TMain_Form::BitBtn3, "Save_NO_But", "Confirm_Read"},
+};
+
+class ConfirmTransfer : public Dialogs, public ::testing::WithParamInterface<ConfirmCase> {
+protected:
+    QDialog* open()
+    {
+        QDialog* d = dialogNamed(GetParam().name);
+        clickButton(form->*GetParam().opener);
+        return d;
+    }
+};
+
+TEST_P(ConfirmTransfer, ButtonDisablesMainWindowAndShowsItAbove)
+{
+    QDialog* d = open();
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->isEnabled());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    ASSERT_NE(d->windowHandle(), nullptr);
+    EXPECT_EQ(d->windowHandle()->transientParent(), form->windowHandle());
+
+    // No control of the main window reacts meanwhile.
+    QPushButton* other = GetParam().opener == &TMain_Form::BitBtn4 ? form->BitBtn3 : form->BitBtn4;
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_FALSE(dialogNamed(GetParam().otherOpenerDialog)->isVisible());
+    EXPECT_TRUE(d->isVisible());
+}
+
+TEST_P(ConfirmTransfer, NoHidesItAndEnablesMainWindowSettingsUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(changeSettingsAndLog());
+    const config::Settings before = form->settingsFromControls();
+    const QString log = form->Log_TMemo->toPlainText();
+    QDialog* d = open();
+    ASSERT_TRUE(d->isVisible());
+    QTest::mouseClick(d->findChild<QPushButton*>(GetParam().no), Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->settingsFromControls(), before);
+    EXPECT_EQ(form->Log_TMemo->toPlainText(), log);
+    EXPECT_TRUE(rig.serial.openAttempts.empty()) << "NO talked to the cycler";
+}
+
+TEST_P(ConfirmTransfer, ClosingHidesItEnablesAndShowsMainWindowSettingsUnchanged)
+{
+    ASSERT_NO_FATAL_FAILURE(changeSettingsAndLog());
+    const config::Settings before = form->settingsFromControls();
+    const QString log = form->Log_TMemo->toPlainText();
+    QDialog* d = open();
+    ASSERT_TRUE(d->isVisible());
+    form->hide(); // so that making it visible shows
+    EXPECT_TRUE(d->close());
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->settingsFromControls(), before);
+    EXPECT_EQ(form->Log_TMemo->toPlainText(), log);
+    EXPECT_TRUE(rig.serial.openAttempts.empty()) << "closing talked to the cycler";
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadAndWrite, ConfirmTransfer, ::testing::ValuesIn(kConfirmCases),
+                         [](const ::testing::TestParamInfo<ConfirmCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The erase confirmation's own buttons; "Clear Cycler Log" shows it first, then disables the
+// main window, as done here.
+TEST_F(Dialogs, EraseConfirmationNoAndClosingEnableMainWindow)
+{
+    QDialog* d = app->windows().Confirm_Erase_Logs_Form;
+    form->Log_TMemo->appendPlainText("LOG: kept");
+    for (bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closed" : "NO");
+        d->show();
+        form->setEnabled(false);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        if (byClosing) {
+            form->hide();
+            EXPECT_TRUE(d->close());
+        } else {
+            QTest::mouseClick(d->findChild<QPushButton*>("No_log_erase_button"), Qt::LeftButton);
+        }
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Log_TMemo->toPlainText(), "LOG: kept");
+        EXPECT_TRUE(rig.serial.openAttempts.empty());
+    }
+}
+
+TEST_F(Dialogs, SuccessCloseWindowResetsTheBarClosingLeavesIt)
+{
+    QDialog* d = app->windows().Success_Popup;
+    auto* closeWindow = d->findChild<QPushButton*>("Button1");
+    ASSERT_NE(closeWindow, nullptr);
+
+    endTransferWith(d, " Success ");
+    form->hide();
+    QTest::mouseClick(closeWindow, Qt::LeftButton);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ProgressBar1->value(), 0);
+    EXPECT_EQ(form->Label31->text(), " Success ");
+
+    endTransferWith(d, " Success ");
+    form->hide();
+    EXPECT_TRUE(d->close());
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+}
+
+TEST_F(Dialogs, ErrorPopupEitherWayLeavesBarAndResult)
+{
+    QDialog* d = app->windows().Error_Popup;
+    auto* closeWindow = d->findChild<QPushButton*>("Button1");
+    ASSERT_NE(closeWindow, nullptr);
+    for (bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closed" : "Close Window");
+        endTransferWith(d, " Failure ");
+        form->hide();
+        if (byClosing)
+            EXPECT_TRUE(d->close());
+        else
+            QTest::mouseClick(closeWindow, Qt::LeftButton);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->ProgressBar1->value(), 100);
+        EXPECT_EQ(form->Label31->text(), " Failure ");
+    }
+}
+
+TEST_F(Dialogs, EscapeDoesNotHideADialog)
+{
+    for (const DialogLayout& l : kLayouts) {
+        SCOPED_TRACE(l.name);
+        QDialog* d = dialogNamed(l.name);
+        form->setEnabled(false);
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        // The key goes to the focused button, which passes it on to its window.
+        QWidget* target = d->focusWidget() ? d->focusWidget() : d;
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(form->isEnabled());
+        d->hide();
+        form->setEnabled(true);
+    }
+}
+
+} // namespace
+} // namespace apptest
