@@ -40,19 +40,28 @@ std::string toString(const TraceEvent& event)
     return text;
 }
 
-SimSerialBackend::SimSerialBackend(VirtualClock& clock, DeviceOptions options)
+SimCycler::SimCycler(VirtualClock& clock, DeviceOptions options)
     : clock_(clock), model_(std::move(options), clock.now())
 {
 }
 
-void SimSerialBackend::record(TraceEvent::Kind kind, std::string data, bool ok)
+SimSerialBackend::SimSerialBackend(VirtualClock& clock, DeviceOptions options)
+    : owned_(std::make_unique<SimCycler>(clock, std::move(options))), cycler_(*owned_)
+{
+}
+
+SimSerialBackend::SimSerialBackend(SimCycler& cycler) : cycler_(cycler) {}
+
+SimSerialBackend::~SimSerialBackend() { cycler_.close(); }
+
+void SimCycler::record(TraceEvent::Kind kind, std::string data, bool ok)
 {
     trace_.push_back({clock_.now(), kind, std::move(data), ok});
 }
 
 // Delivers the commands that have reached the device by now, in order and each at its own
 // arrival time, and schedules their answers; then runs the job up to now.
-void SimSerialBackend::sync()
+void SimCycler::sync()
 {
     const std::int64_t now = nowUs();
     while (!toDevice_.empty() && toDevice_.front().arrivalUs <= now) {
@@ -73,13 +82,13 @@ void SimSerialBackend::sync()
     model_.advanceTo(clock_.now());
 }
 
-DeviceModel& SimSerialBackend::model()
+DeviceModel& SimCycler::model()
 {
     sync();
     return model_;
 }
 
-bool SimSerialBackend::open(const std::string& devicePath)
+bool SimCycler::open(const std::string& devicePath)
 {
     sync();
     opens_.push_back(devicePath);
@@ -92,7 +101,7 @@ bool SimSerialBackend::open(const std::string& devicePath)
     return ok;
 }
 
-bool SimSerialBackend::configure(const cyclerlink::LineSettings& settings)
+bool SimCycler::configure(const cyclerlink::LineSettings& settings)
 {
     if (open_)
         lineSettings_ = settings;
@@ -100,7 +109,7 @@ bool SimSerialBackend::configure(const cyclerlink::LineSettings& settings)
     return open_;
 }
 
-void SimSerialBackend::close()
+void SimCycler::close()
 {
     sync();
     if (!open_)
@@ -110,7 +119,7 @@ void SimSerialBackend::close()
     record(TraceEvent::Kind::Close, {});
 }
 
-long long SimSerialBackend::write(std::string_view bytes)
+long long SimCycler::write(std::string_view bytes)
 {
     sync();
     if (!open_) {
@@ -125,7 +134,7 @@ long long SimSerialBackend::write(std::string_view bytes)
     return static_cast<long long>(bytes.size());
 }
 
-int SimSerialBackend::queued()
+int SimCycler::queued()
 {
     sync();
     if (!open_)
@@ -136,7 +145,7 @@ int SimSerialBackend::queued()
     return static_cast<int>(arrived - fromDevice_.begin());
 }
 
-std::string SimSerialBackend::read(int maxBytes)
+std::string SimCycler::read(int maxBytes)
 {
     const int available = queued();
     const int n = std::clamp(maxBytes, 0, available);
@@ -151,14 +160,14 @@ std::string SimSerialBackend::read(int maxBytes)
     return bytes;
 }
 
-void SimSerialBackend::purge()
+void SimCycler::purge()
 {
     sync();
     fromDevice_.clear();
     record(TraceEvent::Kind::Purge, {});
 }
 
-std::string SimSerialBackend::traceText() const
+std::string SimCycler::traceText() const
 {
     std::string text;
     for (const auto& event : trace_)

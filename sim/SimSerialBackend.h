@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,10 @@ struct TraceEvent {
 
 std::string toString(const TraceEvent& event); // "1000 read \"P0C...\\r\\n\"" and the like
 
-// The cycler in process, behind the serial backend interface, on virtual time.
+// The cycler in process at the far end of a simulated line, on virtual time. It holds the
+// device, the bytes travelling both ways, the switches and the trace; SimSerialBackend is
+// its serial backend face. A test that hands the backend to a window which owns it keeps
+// the SimCycler itself, so the device and the trace outlive the window.
 //
 // Timing on the wire at 2400 baud (10 bits, 4.1667 ms per character):
 // - write() returns at once and does not move the clock; its bytes reach the device
@@ -37,18 +41,20 @@ std::string toString(const TraceEvent& event); // "1000 read \"P0C...\\r\\n\"" a
 //   out, and its byte k (counting from 1) has arrived k x 4.1667 ms after that start.
 // - queued() and read() see only bytes whose arrival time is <= clock.now().
 // - purge() and close() drop received and still travelling answer bytes.
-class SimSerialBackend : public cyclerlink::SerialBackend {
+class SimCycler {
 public:
-    explicit SimSerialBackend(VirtualClock& clock, DeviceOptions options = {});
+    explicit SimCycler(VirtualClock& clock, DeviceOptions options = {});
 
-    bool open(const std::string& devicePath) override;
-    bool configure(const cyclerlink::LineSettings& settings) override;
-    void close() override;
-    bool isOpen() const override { return open_; }
-    long long write(std::string_view bytes) override;
-    int queued() override;
-    std::string read(int maxBytes) override;
-    void purge() override;
+    // The serial operations, as SimSerialBackend passes them on.
+
+    bool open(const std::string& devicePath);
+    bool configure(const cyclerlink::LineSettings& settings);
+    void close();
+    bool isOpen() const { return open_; }
+    long long write(std::string_view bytes);
+    int queued();
+    std::string read(int maxBytes);
+    void purge();
 
     // The device, with its job run up to the clock and every command that has reached it
     // by now delivered.
@@ -95,6 +101,43 @@ private:
     std::int64_t rxFreeUs_ = 0; // when the device's last byte is on the wire
     std::vector<std::string> opens_;
     std::vector<TraceEvent> trace_;
+};
+
+// The serial backend over a SimCycler, owned (first constructor) or the caller's (second).
+// Destroying it closes the port, as closing the program's port object does.
+class SimSerialBackend : public cyclerlink::SerialBackend {
+public:
+    explicit SimSerialBackend(VirtualClock& clock, DeviceOptions options = {});
+    explicit SimSerialBackend(SimCycler& cycler);
+    ~SimSerialBackend() override;
+    SimSerialBackend(const SimSerialBackend&) = delete;
+    SimSerialBackend& operator=(const SimSerialBackend&) = delete;
+
+    bool open(const std::string& devicePath) override { return cycler_.open(devicePath); }
+    bool configure(const cyclerlink::LineSettings& s) override { return cycler_.configure(s); }
+    void close() override { cycler_.close(); }
+    bool isOpen() const override { return cycler_.isOpen(); }
+    long long write(std::string_view bytes) override { return cycler_.write(bytes); }
+    int queued() override { return cycler_.queued(); }
+    std::string read(int maxBytes) override { return cycler_.read(maxBytes); }
+    void purge() override { cycler_.purge(); }
+
+    SimCycler& cycler() { return cycler_; }
+    // Shortcuts to the cycler.
+    DeviceModel& model() { return cycler_.model(); }
+    VirtualClock& clock() { return cycler_.clock(); }
+    void setDeviceMissing(bool missing) { cycler_.setDeviceMissing(missing); }
+    void setDevicePath(std::string path) { cycler_.setDevicePath(std::move(path)); }
+    void setTurnaroundMs(int ms) { cycler_.setTurnaroundMs(ms); }
+    const std::vector<std::string>& opens() const { return cycler_.opens(); }
+    const std::vector<TraceEvent>& trace() const { return cycler_.trace(); }
+    void clearTrace() { cycler_.clearTrace(); }
+    std::string traceText() const { return cycler_.traceText(); }
+    const cyclerlink::LineSettings& lineSettings() const { return cycler_.lineSettings(); }
+
+private:
+    std::unique_ptr<SimCycler> owned_;
+    SimCycler& cycler_;
 };
 
 } // namespace sim

@@ -211,4 +211,24 @@ TEST_F(Backend, UploadFramedByRestartsIsReportedBack)
     EXPECT_EQ(port.model().jobSettings(), fields);
 }
 
+// The window owns its backend; the test keeps the cycler, which outlives it.
+TEST(SharedCycler, OutlivesTheBackendsMadeOverIt)
+{
+    sim::VirtualClock clock;
+    sim::SimCycler cycler(clock);
+    {
+        auto backend = std::make_unique<sim::SimSerialBackend>(cycler);
+        ASSERT_TRUE(backend->open("/dev/ttyS0"));
+        backend->write("U" + std::string(38, '1') + "\r\n");
+        clock.advance(100);
+    } // destroyed while open
+    EXPECT_FALSE(cycler.isOpen());
+    EXPECT_EQ(cycler.trace().back().kind, Kind::Close);
+    EXPECT_EQ(cycler.model().settings()[0], 0x11);
+
+    sim::SimSerialBackend again(cycler);
+    EXPECT_TRUE(again.open("/dev/ttyS0"));
+    EXPECT_EQ(cycler.opens().size(), 2u);
+}
+
 } // namespace
