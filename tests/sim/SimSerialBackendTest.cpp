@@ -224,6 +224,9 @@ TEST(SharedCycler, OutlivesTheBackendsMadeOverIt)
     } // destroyed while open
     EXPECT_FALSE(cycler.isOpen());
     EXPECT_EQ(cycler.trace().back().kind, Kind::Close);
+    // The 41 characters are on the wire for 171 ms and reach the device all the same.
+    EXPECT_EQ(cycler.model().settings()[0], 0x00);
+    clock.advance(100);
     EXPECT_EQ(cycler.model().settings()[0], 0x11);
 
     sim::SimSerialBackend again(cycler);
