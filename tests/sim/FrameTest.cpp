@@ -7,12 +7,12 @@
 
 namespace {
 
-using simtest::ask;
-using simtest::at;
-using simtest::hexAt;
-using simtest::kDay;
-using simtest::kHour;
-using simtest::uploadLine;
+using devtest::ask;
+using devtest::at;
+using devtest::hexAt;
+using devtest::kDay;
+using devtest::kHour;
+using devtest::uploadLine;
 
 sim::UploadFields fieldsWith(std::initializer_list<std::pair<int, std::uint8_t>> changes)
 {
@@ -149,8 +149,8 @@ TEST(LogFrame, HoldsTheRecordsOldestFirstThenZeros)
     sim::DeviceOptions options;
     options.settings = fieldsWith({{sim::kFieldMode, sim::kModeRestoration}, {sim::kFieldNumCycles, 1}});
     sim::DeviceModel model(options);
-    const auto spans = simtest::runStages(model, 2 * kDay, simtest::kMinute);
-    ASSERT_EQ(simtest::codes(spans), (std::vector<std::uint8_t>{0x02, 0x04, 0x20}));
+    const auto spans = devtest::runStages(model, 2 * kDay, devtest::kMinute);
+    ASSERT_EQ(devtest::codes(spans), (std::vector<std::uint8_t>{0x02, 0x04, 0x20}));
 
     const std::string l = ask(model, "L\r\n", 2 * kDay);
     ASSERT_EQ(l.size(), 45u);
@@ -171,7 +171,7 @@ TEST(LogFrame, HoldsTheRecordsOldestFirstThenZeros)
             EXPECT_EQ(hexAt(l, p, 1), e.event) << "record " << n;
             const long units = hexAt(l, p + 1, 5);
             EXPECT_LE(units * 120'000, e.seenMs) << "record " << n;
-            EXPECT_GT((units + 1) * 120'000, e.seenMs - simtest::kMinute) << "record " << n;
+            EXPECT_GT((units + 1) * 120'000, e.seenMs - devtest::kMinute) << "record " << n;
         } else {
             EXPECT_EQ(l.substr(p - 1, 6), "000000") << "record " << n;
         }
@@ -203,7 +203,7 @@ TEST(TimerFrame, CountsTwoMinuteUnitsSinceTheJobStarted)
         {119'999, "00000"},
         {120'000, "00001"},
         {10 * kHour, "0012C"},
-        {1456 * kDay + 8 * kHour + 30 * simtest::kMinute, "FFFFF"},
+        {1456 * kDay + 8 * kHour + 30 * devtest::kMinute, "FFFFF"},
         {2000 * kDay, "FFFFF"}, // held at the largest five-digit value
     };
     for (const auto& c : cases) {
@@ -288,7 +288,7 @@ TEST(ReadingFrame, CountsFollowTheMeasurementInEveryStage)
                                    {sim::kFieldCyclePeriod, 3}});
     sim::DeviceModel model(options);
     std::vector<std::uint8_t> seen;
-    for (std::int64_t t = 0; t < 3 * kDay; t += 30 * simtest::kMinute) {
+    for (std::int64_t t = 0; t < 3 * kDay; t += 30 * devtest::kMinute) {
         model.advanceTo(t);
         const std::uint8_t code = model.stageCode();
         if (seen.empty() || seen.back() != code) {

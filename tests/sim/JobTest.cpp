@@ -7,10 +7,10 @@
 
 namespace {
 
-using simtest::ask;
-using simtest::kDay;
-using simtest::kHour;
-using simtest::kMinute;
+using devtest::ask;
+using devtest::kDay;
+using devtest::kHour;
+using devtest::kMinute;
 
 sim::DeviceOptions withFields(std::initializer_list<std::pair<int, std::uint8_t>> changes)
 {
@@ -58,8 +58,8 @@ TEST_P(StageSequence, FollowsTheModeForOneAndTwoBatteries)
     sim::DeviceModel model(withFields({{sim::kFieldMode, c.mode},
                                        {sim::kFieldCyclePeriod, c.periodDays},
                                        {sim::kFieldNumCycles, c.cycles}}));
-    const auto spans = simtest::runStages(model, c.runMs, kMinute);
-    ASSERT_EQ(simtest::codes(spans), c.stages);
+    const auto spans = devtest::runStages(model, c.runMs, kMinute);
+    ASSERT_EQ(devtest::codes(spans), c.stages);
 
     // Each charge that ended within the run lasted its 12 hours (to the sampling minute).
     for (std::size_t i = 0; i + 1 < spans.size(); ++i) {
@@ -80,7 +80,7 @@ TEST_P(StageSequence, FollowsTheModeForOneAndTwoBatteries)
 
     // The log holds the last seven stage entries (end of cycle just before off), each at
     // the two-minute unit in which its stage began.
-    std::vector<std::pair<sim::Event, const simtest::StageSpan*>> entries;
+    std::vector<std::pair<sim::Event, const devtest::StageSpan*>> entries;
     for (std::size_t i = 0; i < spans.size(); ++i) {
         if (spans[i].code == sim::kStageOff)
             entries.push_back({sim::Event::EndOfCycle, &spans[i]});

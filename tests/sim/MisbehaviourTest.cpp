@@ -65,7 +65,7 @@ TEST_P(Shape, ChangesTheAnswerAsSaid)
 {
     const ShapeCase& c = GetParam();
     sim::DeviceModel sound;
-    const std::string expected = simtest::ask(sound, c.command, 0);
+    const std::string expected = devtest::ask(sound, c.command, 0);
     ASSERT_FALSE(expected.empty());
 
     sim::DeviceModel model;
@@ -186,9 +186,9 @@ TEST(MisbehaviourSet, SilentCarriesOutDeafDoesNot)
     for (const auto& c : cases) {
         sim::DeviceModel model;
         model.setMisbehaviours({{c.kind, 'U', -1}});
-        model.receive(simtest::uploadLine(fields), 0);
+        model.receive(devtest::uploadLine(fields), 0);
         EXPECT_EQ(model.settings() == fields, c.stored);
-        EXPECT_EQ(simtest::ask(model, "S\r\n", 1).size(), 45u); // S still answered
+        EXPECT_EQ(devtest::ask(model, "S\r\n", 1).size(), 45u); // S still answered
     }
 }
 

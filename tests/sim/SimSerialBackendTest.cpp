@@ -172,7 +172,7 @@ TEST_F(Backend, TheJobRunsWithTheClock)
     clock.advance(500);
     EXPECT_EQ(readAll().substr(41, 2), "02");
 
-    clock.advance(6 * simtest::kHour); // the default pack is empty after about 4.3 h
+    clock.advance(6 * devtest::kHour); // the default pack is empty after about 4.3 h
     EXPECT_EQ(port.model().stageCode(), sim::kStageCharge1);
     port.write("S\r\n");
     port.write("K\r\n");
@@ -190,7 +190,7 @@ TEST_F(Backend, UploadFramedByRestartsIsReportedBack)
     fields[sim::kFieldOverride - 1] = 0x03;
     fields[sim::kFieldDischLimit1 - 1] = 0x37;
     fields[sim::kFieldDischLimit2 - 1] = 0x37;
-    const std::string upload = simtest::uploadLine(fields);
+    const std::string upload = devtest::uploadLine(fields);
     port.model().setMisbehaviours({{sim::MisbehaviourKind::Trailing, 'R', -1}});
 
     ASSERT_TRUE(port.open("/dev/ttyS0"));

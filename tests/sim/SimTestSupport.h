@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace simtest {
+namespace devtest {
 
 // 1-based positions, as the frames are described; -1 when a character is not a hex digit.
 inline long hexAt(std::string_view text, std::size_t first, std::size_t width)
@@ -86,4 +86,4 @@ constexpr std::int64_t kMinute = 60'000;
 constexpr std::int64_t kHour = 60 * kMinute;
 constexpr std::int64_t kDay = 24 * kHour;
 
-} // namespace simtest
+} // namespace devtest
