@@ -33,7 +33,10 @@ double BatteryModel::actualCapacityMah() const
     return params_.ratedMah * params_.capacityFactor;
 }
 
-double BatteryModel::stateOfCharge() const { return chargeMah_ / actualCapacityMah(); }
+double BatteryModel::stateOfCharge() const
+{
+    return chargeMah_ / actualCapacityMah();
+}
 
 void BatteryModel::step(double currentMa, std::int64_t dtMs)
 {
@@ -70,8 +73,8 @@ void BatteryModel::step(double currentMa, std::int64_t dtMs)
 // steep fall through 1.0 V towards empty.
 double BatteryModel::cellDischargeVoltage(double depth)
 {
-    const double v = 1.26 - 0.10 * depth + 0.09 * std::exp(-depth / 0.02)
-        - 0.40 * std::exp((depth - 1.0) / 0.06);
+    const double v = 1.26 - 0.10 * depth + 0.09 * std::exp(-depth / 0.02) -
+                     0.40 * std::exp((depth - 1.0) / 0.06);
     return std::max(0.0, v);
 }
 
@@ -80,8 +83,8 @@ double BatteryModel::cellDischargeVoltage(double depth)
 double BatteryModel::cellChargeVoltage(double stateOfCharge, double overcharge)
 {
     const double s = std::clamp(stateOfCharge, 0.0, 1.0);
-    return 1.40 + 0.03 * s - 0.10 * std::exp(-s / 0.03) + 0.09 * std::exp((s - 1.0) / 0.04)
-        - 0.03 * (1.0 - std::exp(-overcharge / 0.05));
+    return 1.40 + 0.03 * s - 0.10 * std::exp(-s / 0.03) + 0.09 * std::exp((s - 1.0) / 0.04) -
+           0.03 * (1.0 - std::exp(-overcharge / 0.05));
 }
 
 double BatteryModel::openCircuitVoltage() const

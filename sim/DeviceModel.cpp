@@ -192,14 +192,16 @@ void DeviceModel::advanceStep(std::int64_t targetMs)
     double current = 0; // of the active battery, + charging, - discharging
     switch (stage_) {
     case Stage::Discharge:
-        stepEnd = std::min({targetMs, nowMs_ + kStepMs, stageStartMs_ + dischargeLimitMs(battery_)});
+        stepEnd =
+            std::min({targetMs, nowMs_ + kStepMs, stageStartMs_ + dischargeLimitMs(battery_)});
         current = -actualDischargeCurrentMa(battery_);
         // Half a milliampere short is rounding; more is a current the pack cannot give.
         if (-current < dischargeCurrentMa(battery_) - 0.5)
             alarms_ |= alarmBit(kAlarmDischargeCurrent, battery_);
         break;
     case Stage::Charge:
-        stepEnd = std::min({targetMs, nowMs_ + kStepMs, stageStartMs_ + chargeDurationMs(battery_)});
+        stepEnd =
+            std::min({targetMs, nowMs_ + kStepMs, stageStartMs_ + chargeDurationMs(battery_)});
         current = chargeCurrentMa(battery_);
         break;
     case Stage::Idle:
@@ -300,8 +302,8 @@ std::string DeviceModel::answerFor(char letter, std::string_view line, bool& acc
 
 bool DeviceModel::parseUploadLine(std::string_view line, UploadFields& fields)
 {
-    if (line.size() != static_cast<std::size_t>(kUploadLineLength) || line[0] != 'U'
-        || line[kUploadLineLength - 2] != '\r' || line[kUploadLineLength - 1] != '\n')
+    if (line.size() != static_cast<std::size_t>(kUploadLineLength) || line[0] != 'U' ||
+        line[kUploadLineLength - 2] != '\r' || line[kUploadLineLength - 1] != '\n')
         return false;
     UploadFields parsed{};
     for (int i = 0; i < kUploadFieldCount; ++i) {
@@ -330,7 +332,10 @@ std::uint8_t DeviceModel::stageCode() const
     return kStageOff;
 }
 
-std::vector<LogRecord> DeviceModel::log() const { return {log_.begin(), log_.end()}; }
+std::vector<LogRecord> DeviceModel::log() const
+{
+    return {log_.begin(), log_.end()};
+}
 
 std::uint32_t DeviceModel::timerUnits() const
 {
@@ -362,8 +367,8 @@ std::string DeviceModel::statusFrame()
     std::uint8_t stage = stageCode();
     const bool batteryStage = stage_ == Stage::Discharge || stage_ == Stage::Charge;
     if (batteryStage) {
-        const bool flag = options_.stageFlag40 == StageFlag40::Always
-            || (options_.stageFlag40 == StageFlag40::Alternate && flagPhase_);
+        const bool flag = options_.stageFlag40 == StageFlag40::Always ||
+                          (options_.stageFlag40 == StageFlag40::Alternate && flagPhase_);
         if (flag)
             stage |= kStageFlag40;
     }
@@ -403,10 +408,9 @@ std::string DeviceModel::readingFrame() const
 {
     const Measurement m = measurement();
     const int countB = clampInt(std::lround(m.volts / kVoltsPerCount), 0, 0xFFFF);
-    const int countA =
-        clampInt(countB - std::lround(m.milliamps / kMilliampsPerCount), 0, 0xFFFF);
-    return "V" + hex(static_cast<unsigned>(countA), 4) + hex(static_cast<unsigned>(countB), 4)
-        + "\r\n";
+    const int countA = clampInt(countB - std::lround(m.milliamps / kMilliampsPerCount), 0, 0xFFFF);
+    return "V" + hex(static_cast<unsigned>(countA), 4) + hex(static_cast<unsigned>(countB), 4) +
+           "\r\n";
 }
 
 double DeviceModel::dischargeCurrentMa(int b) const
@@ -419,8 +423,8 @@ double DeviceModel::actualDischargeCurrentMa(int b) const
     const auto& battery = batteries_[static_cast<std::size_t>(b)];
     const double cells = battery.params().cells;
     const double emf = battery.openCircuitVoltage();
-    const double maxMa = (emf - kHeadroomVolts)
-        / (kSenseOhms + cells * battery.params().cellResistanceOhm) * 1000.0;
+    const double maxMa =
+        (emf - kHeadroomVolts) / (kSenseOhms + cells * battery.params().cellResistanceOhm) * 1000.0;
     return std::clamp(maxMa, 0.0, dischargeCurrentMa(b));
 }
 
@@ -431,8 +435,8 @@ double DeviceModel::chargeCurrentMa(int b) const
 
 double DeviceModel::endVoltage(int b) const
 {
-    return listValue(kVoltLimitListCentivolts, field(kFieldDischVolt1 + b)) / 100.0
-        * batteries_[static_cast<std::size_t>(b)].params().cells;
+    return listValue(kVoltLimitListCentivolts, field(kFieldDischVolt1 + b)) / 100.0 *
+           batteries_[static_cast<std::size_t>(b)].params().cells;
 }
 
 std::int64_t DeviceModel::chargeDurationMs(int b) const
@@ -450,6 +454,9 @@ std::int64_t DeviceModel::periodMs() const
     return std::max(1, field(kFieldCyclePeriod)) * kMsPerDay;
 }
 
-int DeviceModel::cycleCount() const { return std::max(1, field(kFieldNumCycles)); }
+int DeviceModel::cycleCount() const
+{
+    return std::max(1, field(kFieldNumCycles));
+}
 
 } // namespace sim

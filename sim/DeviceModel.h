@@ -79,12 +79,15 @@ public:
     std::uint8_t alarms() const { return alarms_; }
     Stage stage() const { return stage_; }
     int activeBattery() const { return battery_; } // 0 or 1 during a battery stage
-    std::uint8_t stageCode() const;               // without the optional 0x40
-    std::vector<LogRecord> log() const;           // oldest first, at most seven
+    std::uint8_t stageCode() const;                // without the optional 0x40
+    std::vector<LogRecord> log() const;            // oldest first, at most seven
     std::uint32_t timerUnits() const;
     int cyclesCompleted() const { return cyclesDone_; }
     Measurement measurement() const;
-    const BatteryModel& battery(int slot) const { return batteries_[static_cast<std::size_t>(slot)]; }
+    const BatteryModel& battery(int slot) const
+    {
+        return batteries_[static_cast<std::size_t>(slot)];
+    }
 
     // The sound answers, as the device frames them.
     std::string statusFrame();
@@ -111,7 +114,7 @@ private:
     bool restoration() const { return (job_[kFieldMode - 1] & kModeRestoration) != 0; }
     int batteryCount() const { return (job_[kFieldMode - 1] & kModeTwoBatteries) ? 2 : 1; }
     int field(int number) const { return job_[static_cast<std::size_t>(number - 1)]; }
-    double dischargeCurrentMa(int b) const; // as set
+    double dischargeCurrentMa(int b) const;       // as set
     double actualDischargeCurrentMa(int b) const; // as the pack allows
     double chargeCurrentMa(int b) const;
     double endVoltage(int b) const;

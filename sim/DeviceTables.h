@@ -84,7 +84,7 @@ inline constexpr std::uint8_t kStageDischarge1 = 0x02;
 inline constexpr std::uint8_t kStageCharge1 = 0x04;
 inline constexpr std::uint8_t kStageDischarge2 = 0x08;
 inline constexpr std::uint8_t kStageCharge2 = 0x10;
-inline constexpr std::uint8_t kStageOff = 0x20; // no job: restoration finished or not started
+inline constexpr std::uint8_t kStageOff = 0x20;    // no job: restoration finished or not started
 inline constexpr std::uint8_t kStageFlag40 = 0x40; // optional marker beside a battery stage
 
 // Log event codes.

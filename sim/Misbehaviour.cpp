@@ -123,7 +123,10 @@ std::string describe(const Misbehaviour& rule)
 
 MisbehaviourSet::MisbehaviourSet(std::initializer_list<Misbehaviour> rules) : rules_(rules) {}
 
-void MisbehaviourSet::add(const Misbehaviour& rule) { rules_.push_back(rule); }
+void MisbehaviourSet::add(const Misbehaviour& rule)
+{
+    rules_.push_back(rule);
+}
 
 std::vector<Misbehaviour> MisbehaviourSet::activeFor(char letter) const
 {

@@ -94,7 +94,7 @@ bool PtyServer::start(std::string& error)
     fcntl(master_, F_SETFL, flags | O_NONBLOCK);
 
     if (!config_.linkPath.empty()) {
-        struct stat st{};
+        struct stat st {};
         if (lstat(config_.linkPath.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 error = "refusing to replace " + config_.linkPath + ": not a symbolic link";
@@ -147,8 +147,8 @@ void PtyServer::handleInput(const char* data, std::size_t size)
         else if (reply.answer.empty())
             trace(std::string("   ") + reply.command + " carried out, no answer");
         schedule(reply);
-        if (vanishRule && (vanishRule->letter == 0 || vanishRule->letter == reply.command)
-            && ++servedForVanish_ >= vanishRule->value)
+        if (vanishRule && (vanishRule->letter == 0 || vanishRule->letter == reply.command) &&
+            ++servedForVanish_ >= vanishRule->value)
             vanishPending_ = true;
     }
 }
@@ -161,12 +161,12 @@ void PtyServer::schedule(const Reply& reply)
     const auto delay = std::chrono::milliseconds(config_.turnaroundMs + reply.extraDelayMs);
     const auto start = std::max(now + delay, txFree_);
     for (std::size_t k = 0; k < reply.answer.size(); ++k) {
-        const auto at = start
-            + std::chrono::microseconds(charsToMicros(static_cast<std::int64_t>(k) + 1));
+        const auto at =
+            start + std::chrono::microseconds(charsToMicros(static_cast<std::int64_t>(k) + 1));
         out_.push_back({at, reply.answer[k], k + 1 == reply.answer.size()});
     }
-    txFree_ = start
-        + std::chrono::microseconds(charsToMicros(static_cast<std::int64_t>(reply.answer.size())));
+    txFree_ = start + std::chrono::microseconds(
+                          charsToMicros(static_cast<std::int64_t>(reply.answer.size())));
     answersInFlight_.push_back(reply.answer);
 }
 
@@ -227,8 +227,8 @@ int PtyServer::run(int stopFd)
             if (vanishSince_ == Clock::time_point{})
                 vanishSince_ = Clock::now();
             const auto lingered = Clock::now() - vanishSince_;
-            const bool taken = lingered > std::chrono::milliseconds(100)
-                && (ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0);
+            const bool taken = lingered > std::chrono::milliseconds(100) &&
+                               (ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0);
             if (taken || lingered > std::chrono::seconds(1)) {
                 vanish();
                 break;
@@ -236,7 +236,8 @@ int PtyServer::run(int stopFd)
             timeoutMs = 10;
         }
         if (!out_.empty()) {
-            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(out_.front().due - Clock::now());
+            const auto wait =
+                std::chrono::ceil<std::chrono::milliseconds>(out_.front().due - Clock::now());
             timeoutMs = static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 200));
         }
         pollfd fds[2] = {{master_, POLLIN, 0}, {stopFd, POLLIN, 0}};

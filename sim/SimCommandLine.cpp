@@ -94,17 +94,19 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args)
             double f1 = 0;
             double f2 = 0;
             const bool ok = comma == std::string::npos
-                ? parseDouble(value, f1) && parseDouble(value, f2)
-                : parseDouble(value.substr(0, comma), f1) && parseDouble(value.substr(comma + 1), f2);
+                                ? parseDouble(value, f1) && parseDouble(value, f2)
+                                : parseDouble(value.substr(0, comma), f1) &&
+                                      parseDouble(value.substr(comma + 1), f2);
             if (!ok || f1 <= 0 || f2 <= 0)
                 return fail("--capacity-factor needs F or F1,F2 (numbers > 0): " + value);
             c.device.capacityFactor = {f1, f2};
         } else if (arg == "--initial-charge") {
-            if (!parseDouble(value, c.device.initialStateOfCharge)
-                || c.device.initialStateOfCharge < 0 || c.device.initialStateOfCharge > 1)
+            if (!parseDouble(value, c.device.initialStateOfCharge) ||
+                c.device.initialStateOfCharge < 0 || c.device.initialStateOfCharge > 1)
                 return fail("--initial-charge needs a fraction from 0 to 1: " + value);
         } else if (arg == "--self-discharge") {
-            if (!parseDouble(value, c.device.selfDischargePerDay) || c.device.selfDischargePerDay < 0)
+            if (!parseDouble(value, c.device.selfDischargePerDay) ||
+                c.device.selfDischargePerDay < 0)
                 return fail("--self-discharge needs a fraction per day >= 0: " + value);
         } else {
             return fail("unknown option: " + arg);

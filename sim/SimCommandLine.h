@@ -10,10 +10,10 @@ namespace sim {
 // How cycler-sim was asked to run.
 struct SimConfig {
     DeviceOptions device;
-    std::string linkPath;   // --link: stable symbolic link to the pseudo-terminal
-    double speed = 1.0;     // --speed: model time runs this many times wall time
-    std::string traceFile;  // --trace: "-" for standard error
-    int turnaroundMs = 5;   // --turnaround: the device's think time before an answer
+    std::string linkPath;  // --link: stable symbolic link to the pseudo-terminal
+    double speed = 1.0;    // --speed: model time runs this many times wall time
+    std::string traceFile; // --trace: "-" for standard error
+    int turnaroundMs = 5;  // --turnaround: the device's think time before an answer
     bool help = false;
 };
 

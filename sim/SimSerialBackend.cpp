@@ -32,8 +32,8 @@ const char* kindName(TraceEvent::Kind kind)
 std::string toString(const TraceEvent& event)
 {
     std::string text = std::to_string(event.timeMs) + " " + kindName(event.kind);
-    if (!event.data.empty() || event.kind == TraceEvent::Kind::Read
-        || event.kind == TraceEvent::Kind::Write)
+    if (!event.data.empty() || event.kind == TraceEvent::Kind::Read ||
+        event.kind == TraceEvent::Kind::Write)
         text += " \"" + escapeBytes(event.data) + "\"";
     if (!event.ok)
         text += " failed";
@@ -52,7 +52,10 @@ SimSerialBackend::SimSerialBackend(VirtualClock& clock, DeviceOptions options)
 
 SimSerialBackend::SimSerialBackend(SimCycler& cycler) : cycler_(cycler) {}
 
-SimSerialBackend::~SimSerialBackend() { cycler_.close(); }
+SimSerialBackend::~SimSerialBackend()
+{
+    cycler_.close();
+}
 
 void SimCycler::record(TraceEvent::Kind kind, std::string data, bool ok)
 {
@@ -74,8 +77,8 @@ void SimCycler::sync()
                 command.arrivalUs + (turnaroundMs_ + reply.extraDelayMs) * std::int64_t{1000},
                 rxFreeUs_);
             for (std::size_t k = 0; k < reply.answer.size(); ++k)
-                fromDevice_.push_back({start + charsToMicros(static_cast<std::int64_t>(k) + 1),
-                                       reply.answer[k]});
+                fromDevice_.push_back(
+                    {start + charsToMicros(static_cast<std::int64_t>(k) + 1), reply.answer[k]});
             rxFreeUs_ = start + charsToMicros(static_cast<std::int64_t>(reply.answer.size()));
         }
     }

@@ -21,7 +21,7 @@ extern "C" void onStopSignal(int)
 
 void installSignals()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})

@@ -26,7 +26,9 @@ TEST(CellCurves, DischargeDropsToAPlateauThenFallsAtTheKnee)
     EXPECT_GE(BatteryModel::cellDischargeVoltage(1.5), 0.0);
     // Never rises as the cell empties.
     for (double d = 0; d < 1.2; d += 0.01)
-        EXPECT_GE(BatteryModel::cellDischargeVoltage(d), BatteryModel::cellDischargeVoltage(d + 0.01)) << d;
+        EXPECT_GE(BatteryModel::cellDischargeVoltage(d),
+                  BatteryModel::cellDischargeVoltage(d + 0.01))
+            << d;
 }
 
 TEST(CellCurves, ChargeRisesToAPlateauPeaksNearFullAndDipsWhenOvercharged)
@@ -53,7 +55,8 @@ TEST(BatteryModel, ScalesByCellsAndAddsTheInternalResistance)
     const double cell = BatteryModel::cellDischargeVoltage(0.5);
     EXPECT_NEAR(pack.openCircuitVoltage(), 6 * cell, 1e-9);
     EXPECT_NEAR(pack.terminalVoltage(-400), 6 * (cell - 0.4 * 0.04), 1e-9);
-    EXPECT_NEAR(pack.terminalVoltage(200), 6 * (BatteryModel::cellChargeVoltage(0.5, 0) + 0.2 * 0.04), 1e-9);
+    EXPECT_NEAR(pack.terminalVoltage(200),
+                6 * (BatteryModel::cellChargeVoltage(0.5, 0) + 0.2 * 0.04), 1e-9);
 }
 
 TEST(BatteryModel, IntegratesTheCurrentIntoTheActualCapacity)

@@ -20,12 +20,14 @@ TEST(CommandLine, DefaultsWithoutArguments)
 
 TEST(CommandLine, ReadsEveryOption)
 {
-    const auto r = sim::parseCommandLine(
-        {"--link", "/tmp/cycler", "--speed", "60", "--trace", "-", "--misbehave", "short:S",
-         "--misbehave", "late=250", "--turnaround", "8", "--stage-flag", "alternate",
-         "--settings", "0300151717" "0F0F232310" "1002141406" "06033737",
-         "--off", "--alarms", "81", "--firmware", "2A", "--capacity-factor", "0.8,1.1",
-         "--initial-charge", "0.5", "--self-discharge", "0.01", "--help"});
+    // clang-format off
+    const auto r = sim::parseCommandLine({
+        "--link", "/tmp/cycler", "--speed", "60", "--trace", "-",
+        "--misbehave", "short:S", "--misbehave", "late=250", "--turnaround", "8",
+        "--stage-flag", "alternate", "--settings", "03001517170F0F232310100214140606033737",
+        "--off", "--alarms", "81", "--firmware", "2A", "--capacity-factor", "0.8,1.1",
+        "--initial-charge", "0.5", "--self-discharge", "0.01", "--help"});
+    // clang-format on
     ASSERT_EQ(r.error, "");
     const sim::SimConfig& c = r.config;
     EXPECT_EQ(c.linkPath, "/tmp/cycler");
@@ -52,8 +54,8 @@ TEST(CommandLine, ReadsEveryOption)
 TEST(CommandLine, RejectsBadValuesWithAMessage)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {"--speed", "0"},       {"--speed", "fast"},       {"--speed"},
-        {"--misbehave", "odd"}, {"--stage-flag", "maybe"}, {"--settings", "0300"},
+        {"--speed", "0"},       {"--speed", "fast"},        {"--speed"},
+        {"--misbehave", "odd"}, {"--stage-flag", "maybe"},  {"--settings", "0300"},
         {"--alarms", "1"},      {"--capacity-factor", "0"}, {"--initial-charge", "1.5"},
         {"--turnaround", "-1"}, {"--bogus", "1"},           {"stray"},
     };
@@ -66,10 +68,29 @@ TEST(CommandLine, RejectsBadValuesWithAMessage)
 TEST(CommandLine, HelpNamesEveryOptionAndMisbehaviour)
 {
     const std::string help = sim::helpText();
-    for (const char* word : {"--link", "--speed", "--trace", "--misbehave", "--turnaround", "--stage-flag",
-                             "--settings", "--off", "--alarms", "--firmware", "--capacity-factor",
-                             "--initial-charge", "--self-discharge", "--help", "none", "silent", "deaf",
-                             "short", "garbled", "lowercase", "trailing", "late=MS", "vanish-after=N"})
+    for (const char* word : {"--link",
+                             "--speed",
+                             "--trace",
+                             "--misbehave",
+                             "--turnaround",
+                             "--stage-flag",
+                             "--settings",
+                             "--off",
+                             "--alarms",
+                             "--firmware",
+                             "--capacity-factor",
+                             "--initial-charge",
+                             "--self-discharge",
+                             "--help",
+                             "none",
+                             "silent",
+                             "deaf",
+                             "short",
+                             "garbled",
+                             "lowercase",
+                             "trailing",
+                             "late=MS",
+                             "vanish-after=N"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -57,11 +57,13 @@ TEST(UploadThenStatus, EchoesEveryField)
         // Periodic, one battery, 7 days, 2000 mAh, 6 cells, 400 mA, limit 8 h.
         fieldsWith({{sim::kFieldCyclePeriod, 0x07}}),
         // Restoration, two batteries, both overridden, limits 37.
-        fieldsWith({{sim::kFieldMode, 0x03}, {sim::kFieldOverride, 0x03},
-                    {sim::kFieldDischLimit1, 0x37}, {sim::kFieldDischLimit2, 0x37}}),
+        fieldsWith({{sim::kFieldMode, 0x03},
+                    {sim::kFieldOverride, 0x03},
+                    {sim::kFieldDischLimit1, 0x37},
+                    {sim::kFieldDischLimit2, 0x37}}),
         // List ends: 90 days, 36.0 h, 500 mA, 1.50 V, 20 cycles, 5000 mAh, 10 cells, 150 h.
-        {0x02, 0x00, 0x5A, 0x47, 0x00, 0x2D, 0x00, 0x2D, 0x00, 0x1A, 0x00,
-         0x14, 0x32, 0x05, 0x0A, 0x01, 0x00, 0x96, 0x02},
+        {0x02, 0x00, 0x5A, 0x47, 0x00, 0x2D, 0x00, 0x2D, 0x00, 0x1A, 0x00, 0x14, 0x32, 0x05, 0x0A,
+         0x01, 0x00, 0x96, 0x02},
         // A non-zero alarm place.
         fieldsWith({{sim::kFieldAlarmPlace, 0xFF}}),
     };
@@ -99,7 +101,7 @@ TEST(UploadThenStatus, MalformedUploadIsIgnored)
         blank,
         "U" + digits.substr(0, 37) + "\r\n", // 37 digits
         "U" + digits + "0\r\n",              // 39 digits
-        "U" + digits + "\n",                  // no CR
+        "U" + digits + "\n",                 // no CR
         "U" + digits + "\r\r\n",
         "U\r\n",
         " " + good,
@@ -118,7 +120,8 @@ TEST(UploadThenStatus, MalformedUploadIsIgnored)
 
 TEST(Commands, AnythingButAnExactCommandGetsNoAnswer)
 {
-    const char* cases[] = {"S\n", "S \r\n", "s\r\n", "X\r\n", "SS\r\n", "\r\n", "L\r\r\n", "V?\r\n"};
+    const char* cases[] = {"S\n",    "S \r\n", "s\r\n",   "X\r\n",
+                           "SS\r\n", "\r\n",   "L\r\r\n", "V?\r\n"};
     for (const char* line : cases) {
         sim::DeviceModel model;
         const auto replies = model.receive(line, 0);
@@ -147,7 +150,8 @@ TEST(LogFrame, HoldsTheRecordsOldestFirstThenZeros)
 {
     // Restoration, one cycle, one battery: discharge, charge, end of cycle, off.
     sim::DeviceOptions options;
-    options.settings = fieldsWith({{sim::kFieldMode, sim::kModeRestoration}, {sim::kFieldNumCycles, 1}});
+    options.settings =
+        fieldsWith({{sim::kFieldMode, sim::kModeRestoration}, {sim::kFieldNumCycles, 1}});
     sim::DeviceModel model(options);
     const auto spans = devtest::runStages(model, 2 * kDay, devtest::kMinute);
     ASSERT_EQ(devtest::codes(spans), (std::vector<std::uint8_t>{0x02, 0x04, 0x20}));
@@ -162,8 +166,8 @@ TEST(LogFrame, HoldsTheRecordsOldestFirstThenZeros)
     const struct {
         int event;
         std::int64_t seenMs;
-    } expected[] = {{1, spans[0].startMs}, {2, spans[1].startMs}, {7, spans[2].startMs},
-                    {6, spans[2].startMs}};
+    } expected[] = {
+        {1, spans[0].startMs}, {2, spans[1].startMs}, {7, spans[2].startMs}, {6, spans[2].startMs}};
     for (std::size_t n = 1; n <= 7; ++n) {
         const std::size_t p = 6 * n - 4;
         if (n <= 4) {

@@ -65,14 +65,16 @@ TEST_P(StageSequence, FollowsTheModeForOneAndTwoBatteries)
     for (std::size_t i = 0; i + 1 < spans.size(); ++i) {
         const auto& s = spans[i];
         if (s.code == sim::kStageCharge1 || s.code == sim::kStageCharge2) {
-            EXPECT_NEAR(double(s.lastMs + kMinute - s.startMs), double(12 * kHour), double(kMinute));
+            EXPECT_NEAR(double(s.lastMs + kMinute - s.startMs), double(12 * kHour),
+                        double(kMinute));
         }
     }
 
     // Periodic cycles begin on the period grid, which the idle stage waits for exactly.
     std::vector<std::int64_t> starts;
     for (std::size_t i = 0; i < spans.size(); ++i)
-        if (spans[i].code == sim::kStageDischarge1 && (i == 0 || spans[i - 1].code != sim::kStageDischarge1))
+        if (spans[i].code == sim::kStageDischarge1 &&
+            (i == 0 || spans[i - 1].code != sim::kStageDischarge1))
             starts.push_back(spans[i].startMs);
     if (!c.gridStartsMs.empty()) {
         EXPECT_EQ(starts, c.gridStartsMs);
@@ -102,28 +104,43 @@ TEST_P(StageSequence, FollowsTheModeForOneAndTwoBatteries)
 INSTANTIATE_TEST_SUITE_P(
     Modes, StageSequence,
     testing::Values(
-        SequenceCase{"PeriodicOneBattery", 0x00, 1, 2, 3 * kDay - kMinute,
+        SequenceCase{"PeriodicOneBattery",
+                     0x00,
+                     1,
+                     2,
+                     3 * kDay - kMinute,
                      {0x02, 0x04, 0x01, 0x02, 0x04, 0x01, 0x02, 0x04, 0x01},
                      {0, kDay, 2 * kDay}},
-        SequenceCase{"PeriodicTwoBatteries", 0x02, 2, 2, 4 * kDay - kMinute,
+        SequenceCase{"PeriodicTwoBatteries",
+                     0x02,
+                     2,
+                     2,
+                     4 * kDay - kMinute,
                      {0x02, 0x04, 0x08, 0x10, 0x01, 0x02, 0x04, 0x08, 0x10, 0x01},
                      {0, 2 * kDay}},
         // A period shorter than the work: the next cycle follows at once, without idle.
-        SequenceCase{"PeriodicOverrun", 0x02, 1, 2, 46 * kHour,
-                     {0x02, 0x04, 0x08, 0x10, 0x02, 0x04},
-                     {}},
-        SequenceCase{"RestorationOneBattery", 0x01, 1, 3, 3 * kDay,
+        SequenceCase{
+            "PeriodicOverrun", 0x02, 1, 2, 46 * kHour, {0x02, 0x04, 0x08, 0x10, 0x02, 0x04}, {}},
+        SequenceCase{"RestorationOneBattery",
+                     0x01,
+                     1,
+                     3,
+                     3 * kDay,
                      {0x02, 0x04, 0x02, 0x04, 0x02, 0x04, 0x20},
                      {}},
-        SequenceCase{"RestorationTwoBatteries", 0x03, 1, 2, 4 * kDay,
+        SequenceCase{"RestorationTwoBatteries",
+                     0x03,
+                     1,
+                     2,
+                     4 * kDay,
                      {0x02, 0x04, 0x08, 0x10, 0x02, 0x04, 0x08, 0x10, 0x20},
                      {}}),
     [](const testing::TestParamInfo<SequenceCase>& param) { return param.param.name; });
 
 struct DischargeEnd {
-    std::uint8_t code = 0;        // the stage that followed
-    std::int64_t durationMs = 0;  // to the step
-    double lastVolts = 0;         // last reading still in the discharge
+    std::uint8_t code = 0;       // the stage that followed
+    std::int64_t durationMs = 0; // to the step
+    double lastVolts = 0;        // last reading still in the discharge
     double deliveredMah = 0;
 };
 
@@ -153,7 +170,8 @@ TEST(Discharge, EndsAtTheVoltageLimitTimesCells)
         double endVolts;
     } cases[] = {{16, 6, 15, 6.0}, {16, 1, 2, 1.0}, {18, 4, 15, 4.4}, {12, 10, 45, 8.0}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "limit index " << int(c.voltIndex) << ", cells " << int(c.cells));
+        SCOPED_TRACE(testing::Message()
+                     << "limit index " << int(c.voltIndex) << ", cells " << int(c.cells));
         sim::DeviceModel model(withFields({{sim::kFieldDischVolt1, c.voltIndex},
                                            {sim::kFieldCells1, c.cells},
                                            {sim::kFieldDischCurrent1, c.currentIndex},
@@ -192,8 +210,8 @@ TEST(Discharge, StopsAtTheTimeLimitWithTheDurationAlarm)
     } cases[] = {{0, 0x02}, {1, 0x20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.battery);
-        sim::DeviceModel model(withFields({{sim::kFieldMode, sim::kModeTwoBatteries},
-                                           {sim::kFieldDischLimit1 + c.battery, 2}}));
+        sim::DeviceModel model(withFields(
+            {{sim::kFieldMode, sim::kModeTwoBatteries}, {sim::kFieldDischLimit1 + c.battery, 2}}));
         if (c.battery == 1) {
             model.advanceTo(runDischarge(model).durationMs); // Battery #1 ends by voltage
             while (model.stageCode() != sim::kStageDischarge2)
@@ -222,7 +240,8 @@ TEST(Discharge, ACurrentThePackCannotGiveRaisesTheCurrentAlarm)
                                            {sim::kFieldCells1 + c.battery, 1},
                                            {sim::kFieldDischCurrent1 + c.battery, 45},
                                            {sim::kFieldDischVolt1 + c.battery, 0}}));
-        while (model.stageCode() != (c.battery == 0 ? sim::kStageDischarge1 : sim::kStageDischarge2))
+        while (model.stageCode() !=
+               (c.battery == 0 ? sim::kStageDischarge1 : sim::kStageDischarge2))
             model.advanceTo(model.now() + kMinute);
         model.advanceTo(model.now() + kMinute);
         const sim::Measurement m = model.measurement();
@@ -237,7 +256,8 @@ TEST(Discharge, ACurrentThePackCannotGiveRaisesTheCurrentAlarm)
 TEST(Idle, APackBelowItsEndVoltageRaisesTheIdleAlarm)
 {
     // 1.50 V per cell: the discharge ends at once, and even a charged pack rests lower.
-    sim::DeviceModel model(withFields({{sim::kFieldDischVolt1, 26}, {sim::kFieldChrgDuration1, 0}}));
+    sim::DeviceModel model(
+        withFields({{sim::kFieldDischVolt1, 26}, {sim::kFieldChrgDuration1, 0}}));
     model.advanceTo(kMinute);
     ASSERT_EQ(model.stageCode(), sim::kStageCharge1);
     EXPECT_EQ(model.alarms(), 0);

@@ -1,7 +1,7 @@
 // The device's ways of failing a command.
 
-#include "DeviceModel.h"
 #include "Misbehaviour.h"
+#include "DeviceModel.h"
 #include "SimTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,10 @@ using sim::Misbehaviour;
 using sim::MisbehaviourKind;
 using sim::MisbehaviourSet;
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 TEST(ParseMisbehaviour, ReadsKindValueAndLetter)
 {
@@ -79,75 +82,81 @@ TEST_P(Shape, ChangesTheAnswerAsSaid)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Shape,
-    testing::Values(
-        ShapeCase{"none", "S\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      EXPECT_EQ(r.answer, sound);
-                      EXPECT_EQ(r.extraDelayMs, 0);
-                  }},
-        ShapeCase{"short", "S\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      EXPECT_EQ(r.answer, sound.substr(0, 22)); // half: no LF at 45
-                  }},
-        ShapeCase{"short=44", "S\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      EXPECT_EQ(r.answer, sound.substr(0, 44));
-                  }},
-        ShapeCase{"short=7", "V\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      EXPECT_EQ(r.answer, sound.substr(0, 7));
-                  }},
-        ShapeCase{"garbled", "S\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      // Framing kept, so the answer passes a length check...
-                      ASSERT_EQ(r.answer.size(), sound.size());
-                      EXPECT_EQ(r.answer.front(), 'P');
-                      EXPECT_EQ(r.answer.substr(43), "\r\n");
-                      // ...but every third character from position 2 is no hex digit.
-                      for (std::size_t i = 1; i < 43; ++i) {
-                          if ((i - 1) % 3 == 0) {
-                              EXPECT_FALSE(isHex(r.answer[i])) << i + 1;
-                              EXPECT_TRUE(r.answer[i] == 'G' || r.answer[i] == '?') << i + 1;
-                          } else {
-                              EXPECT_EQ(r.answer[i], sound[i]) << i + 1;
-                          }
-                      }
-                  }},
-        ShapeCase{"garbled", "V\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      ASSERT_EQ(r.answer.size(), 11u);
-                      EXPECT_EQ(r.answer, "V" + std::string("G") + sound.substr(2, 2) + "?"
-                                    + sound.substr(5, 2) + "G" + sound.substr(8));
-                  }},
-        ShapeCase{"lowercase", "S\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      std::string lower = sound;
-                      std::transform(lower.begin() + 1, lower.end(), lower.begin() + 1,
-                                     [](char ch) { return ch >= 'A' && ch <= 'F' ? char(ch + 32) : ch; });
-                      EXPECT_EQ(r.answer, lower);
-                      EXPECT_NE(r.answer, sound); // the version 0C has a letter
-                      EXPECT_EQ(r.answer.front(), 'P');
-                  }},
-        ShapeCase{"trailing", "K\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      EXPECT_EQ(r.answer, sound + "XX\r\n");
-                  }},
-        ShapeCase{"trailing=3", "L\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      EXPECT_EQ(r.answer, sound + "XXX");
-                  }},
-        ShapeCase{"late=300", "S\r\n",
-                  [](const std::string& sound, const sim::Reply& r) {
-                      EXPECT_EQ(r.answer, sound);
-                      EXPECT_EQ(r.extraDelayMs, 300);
-                  }},
-        ShapeCase{"silent", "S\r\n",
-                  [](const std::string&, const sim::Reply& r) {
-                      EXPECT_TRUE(r.accepted);
-                      EXPECT_TRUE(r.answer.empty());
-                  }},
-        ShapeCase{"garbled:V", "S\r\n", // another letter's rule leaves S alone
-                  [](const std::string& sound, const sim::Reply& r) { EXPECT_EQ(r.answer, sound); }}));
+    testing::Values(ShapeCase{"none", "S\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  EXPECT_EQ(r.answer, sound);
+                                  EXPECT_EQ(r.extraDelayMs, 0);
+                              }},
+                    ShapeCase{"short", "S\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  EXPECT_EQ(r.answer, sound.substr(0, 22)); // half: no LF at 45
+                              }},
+                    ShapeCase{"short=44", "S\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  EXPECT_EQ(r.answer, sound.substr(0, 44));
+                              }},
+                    ShapeCase{"short=7", "V\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  EXPECT_EQ(r.answer, sound.substr(0, 7));
+                              }},
+                    ShapeCase{"garbled", "S\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  // Framing kept, so the answer passes a length check...
+                                  ASSERT_EQ(r.answer.size(), sound.size());
+                                  EXPECT_EQ(r.answer.front(), 'P');
+                                  EXPECT_EQ(r.answer.substr(43), "\r\n");
+                                  // ...but every third character from position 2 is no hex digit.
+                                  for (std::size_t i = 1; i < 43; ++i) {
+                                      if ((i - 1) % 3 == 0) {
+                                          EXPECT_FALSE(isHex(r.answer[i])) << i + 1;
+                                          EXPECT_TRUE(r.answer[i] == 'G' || r.answer[i] == '?')
+                                              << i + 1;
+                                      } else {
+                                          EXPECT_EQ(r.answer[i], sound[i]) << i + 1;
+                                      }
+                                  }
+                              }},
+                    ShapeCase{"garbled", "V\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  ASSERT_EQ(r.answer.size(), 11u);
+                                  EXPECT_EQ(r.answer, "V" + std::string("G") + sound.substr(2, 2) +
+                                                          "?" + sound.substr(5, 2) + "G" +
+                                                          sound.substr(8));
+                              }},
+                    ShapeCase{"lowercase", "S\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  std::string lower = sound;
+                                  std::transform(lower.begin() + 1, lower.end(), lower.begin() + 1,
+                                                 [](char ch) {
+                                                     return ch >= 'A' && ch <= 'F' ? char(ch + 32)
+                                                                                   : ch;
+                                                 });
+                                  EXPECT_EQ(r.answer, lower);
+                                  EXPECT_NE(r.answer, sound); // the version 0C has a letter
+                                  EXPECT_EQ(r.answer.front(), 'P');
+                              }},
+                    ShapeCase{"trailing", "K\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  EXPECT_EQ(r.answer, sound + "XX\r\n");
+                              }},
+                    ShapeCase{"trailing=3", "L\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  EXPECT_EQ(r.answer, sound + "XXX");
+                              }},
+                    ShapeCase{"late=300", "S\r\n",
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  EXPECT_EQ(r.answer, sound);
+                                  EXPECT_EQ(r.extraDelayMs, 300);
+                              }},
+                    ShapeCase{"silent", "S\r\n",
+                              [](const std::string&, const sim::Reply& r) {
+                                  EXPECT_TRUE(r.accepted);
+                                  EXPECT_TRUE(r.answer.empty());
+                              }},
+                    ShapeCase{"garbled:V", "S\r\n", // another letter's rule leaves S alone
+                              [](const std::string& sound, const sim::Reply& r) {
+                                  EXPECT_EQ(r.answer, sound);
+                              }}));
 
 TEST(MisbehaviourSet, NoneClearsEarlierRulesForItsLetters)
 {
@@ -155,9 +164,9 @@ TEST(MisbehaviourSet, NoneClearsEarlierRulesForItsLetters)
                               {MisbehaviourKind::Late, 0, 100},
                               {MisbehaviourKind::None, 'S', -1},
                               {MisbehaviourKind::Short, 0, 5}};
-    EXPECT_EQ(set.shape('S', "P0123\r\n").bytes, "P0123");  // only the later short
+    EXPECT_EQ(set.shape('S', "P0123\r\n").bytes, "P0123"); // only the later short
     EXPECT_EQ(set.shape('S', "P0123\r\n").extraDelayMs, 0);
-    EXPECT_EQ(set.shape('V', "V0123\r\n").bytes, "VG12?");  // garbled, then short
+    EXPECT_EQ(set.shape('V', "V0123\r\n").bytes, "VG12?"); // garbled, then short
     EXPECT_EQ(set.shape('V', "V0123\r\n").extraDelayMs, 100);
 }
 
@@ -195,10 +204,12 @@ TEST(MisbehaviourSet, SilentCarriesOutDeafDoesNot)
 TEST(MisbehaviourSet, VanishRuleIsFoundUnlessCleared)
 {
     EXPECT_FALSE(MisbehaviourSet{}.vanishRule());
-    const MisbehaviourSet kept{{MisbehaviourKind::Short, 0, -1}, {MisbehaviourKind::VanishAfter, 'S', 3}};
+    const MisbehaviourSet kept{{MisbehaviourKind::Short, 0, -1},
+                               {MisbehaviourKind::VanishAfter, 'S', 3}};
     ASSERT_TRUE(kept.vanishRule());
     EXPECT_EQ(kept.vanishRule()->value, 3);
-    const MisbehaviourSet cleared{{MisbehaviourKind::VanishAfter, 0, 3}, {MisbehaviourKind::None, 0, -1}};
+    const MisbehaviourSet cleared{{MisbehaviourKind::VanishAfter, 0, 3},
+                                  {MisbehaviourKind::None, 0, -1}};
     EXPECT_FALSE(cleared.vanishRule());
 }
 

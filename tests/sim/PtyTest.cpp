@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 int msLeft(Clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
@@ -214,7 +215,7 @@ TEST(PseudoTerminal, LinkPointsAtTheTerminalAndGoesAtExit)
         close(fd);
         EXPECT_EQ(sim.stop(SIGTERM), 0);
     }
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(lstat(link.c_str(), &st), 0);
     rmdir(dir.c_str());
 }

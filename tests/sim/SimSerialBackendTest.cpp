@@ -127,7 +127,8 @@ TEST_F(Backend, MissingDeviceDoesNotOpenAndEveryOpenIsRecorded)
     EXPECT_FALSE(port.open("/dev/ttyS0"));
     EXPECT_TRUE(port.open("/dev/pts/7"));
     EXPECT_FALSE(port.open("/dev/pts/7")); // already open
-    EXPECT_EQ(port.opens(), (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyS0", "/dev/pts/7", "/dev/pts/7"}));
+    EXPECT_EQ(port.opens(),
+              (std::vector<std::string>{"/dev/ttyS0", "/dev/ttyS0", "/dev/pts/7", "/dev/pts/7"}));
 }
 
 TEST_F(Backend, TraceRecordsEveryEventAtItsVirtualTime)
@@ -144,9 +145,9 @@ TEST_F(Backend, TraceRecordsEveryEventAtItsVirtualTime)
     port.write("R\r\n");
 
     const std::vector<sim::TraceEvent> expected = {
-        {0, Kind::Open, "/dev/ttyS0", true},   {0, Kind::Configure, "2400", true},
-        {0, Kind::Purge, "", true},            {0, Kind::Write, "S\r\n", true},
-        {1000, Kind::Read, frame, true},       {1000, Kind::Close, "", true},
+        {0, Kind::Open, "/dev/ttyS0", true}, {0, Kind::Configure, "2400", true},
+        {0, Kind::Purge, "", true},          {0, Kind::Write, "S\r\n", true},
+        {1000, Kind::Read, frame, true},     {1000, Kind::Close, "", true},
         {1000, Kind::Write, "R\r\n", false},
     };
     EXPECT_EQ(port.trace(), expected) << port.traceText();

@@ -31,7 +31,10 @@ inline long hexAt(std::string_view text, std::size_t first, std::size_t width)
     return value;
 }
 
-inline char at(std::string_view text, std::size_t position) { return text.at(position - 1); }
+inline char at(std::string_view text, std::size_t position)
+{
+    return text.at(position - 1);
+}
 
 // A "U" line from 19 field values, written the way the tool writes it.
 inline std::string uploadLine(const sim::UploadFields& fields)
