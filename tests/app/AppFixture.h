@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
@@ -39,7 +40,7 @@ inline void dismissToolTips()
 
 // The real windows on the fake platform, the main window shown as at start-up.
 class AppTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -79,14 +80,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
         const QModelIndex item = view->model()->index(index, combo->modelColumn());
         view->scrollTo(item);
+        QCoreApplication::processEvents(); // lets the view lay out and scroll
         // The items' rectangles can still have the width of an earlier layout; the middle
         // of the viewport is always on the item's row.
         const QPoint at(view->viewport()->width() / 2, view->visualRect(item).center().y());
-        ASSERT_TRUE(view->viewport()->rect().contains(at)) << "item " << index << " not shown";
+        ASSERT_EQ(view->indexAt(at), item) << "item " << index << " not under the pointer";
         QTest::mouseMove(view->viewport(), at);
+        QSignalSpy activated(combo, &QComboBox::activated);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         ASSERT_FALSE(view->window()->isVisible()) << "the list stayed open";
-        ASSERT_EQ(combo->currentIndex(), index);
+        // The handler may move the list on, so the choice is checked at its signal.
+        ASSERT_EQ(activated.count(), 1);
+        ASSERT_EQ(activated.front().front().toInt(), index);
     }
 
     // Clicks inside the check box's indicator, where a click toggles it.
@@ -112,6 +117,15 @@ protected:
         const QRect indicator =
             button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, button);
         QTest::mouseClick(button, Qt::LeftButton, {}, indicator.center());
+    }
+
+    // Chooses the item showing `text`.
+    void chooseText(QComboBox* combo, const QString& text)
+    {
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << "no item \"" << text.toStdString() << "\" in "
+                            << combo->objectName().toStdString();
+        chooseItem(combo, index);
     }
 
     void clickButton(QPushButton* button)

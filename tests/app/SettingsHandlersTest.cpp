@@ -1,0 +1,478 @@
+// The settings' handlers driven as a user drives them. Each case compares the whole settings
+// with what it expects, so a handler that moves anything else fails.
+#include "AppFixture.h"
+
+#include <QGroupBox>
+
+#include <functional>
+
+namespace apptest {
+namespace {
+
+// List indexes from the values the lists show.
+constexpr int days(int d) { return d - 1; }
+constexpr int cells(int n) { return n - 1; }
+constexpr int mAh(int c) { return (c - 500) / 100; }
+constexpr int mA(int i) { return (i - 50) / 10; }
+constexpr int centivoltsPerCell(int v) { return (v - 20) / 5; }
+constexpr int tenthHours(int h) { return h / 5 - 1; }
+
+struct HandlerCase {
+    const char* name;
+    std::function<void(AppTest&)> userSteps;
+    // The start-up settings, changed as the case expects.
+    std::function<void(config::Settings&)> expected;
+};
+void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
+
+// Two batteries, as the user selects them.
+void twoBatteries(AppTest& t) { t.clickRadio(t.form->Number_Batt_RadioGroup, 1); }
+
+const HandlerCase kCases[] = {
+    // Calculated defaults without override.
+    {"OneCellLowersCurrentOnly",
+     [](AppTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "1"); },
+     [](config::Settings& s) {
+         s.battery[0].cells = cells(1);
+         s.battery[0].dischCurrent = mA(70);
+     }},
+    {"TwoCells",
+     [](AppTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "2"); },
+     [](config::Settings& s) {
+         s.battery[0].cells = cells(2);
+         s.battery[0].dischCurrent = mA(270);
+     }},
+    {"CellsDoNotRunThePeriodRule",
+     [](AppTest& t) {
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
+         t.chooseText(t.form->NumCells1_ComboBox, "1");
+     },
+     [](config::Settings& s) {
+         s.cyclePeriod = days(1);
+         s.battery[0].cells = cells(1);
+         s.battery[0].dischCurrent = mA(70);
+     }},
+    {"CapacityAboveCapTakes500mA",
+     [](AppTest& t) { t.chooseText(t.form->Capacity1_ComboBox, "2600"); },
+     [](config::Settings& s) {
+         s.battery[0].capacity = mAh(2600);
+         s.battery[0].dischCurrent = mA(500);
+         s.battery[0].chrgCurrent = mA(260);
+     }},
+    {"SmallestCapacity",
+     [](AppTest& t) { t.chooseText(t.form->Capacity1_ComboBox, "500"); },
+     [](config::Settings& s) {
+         s.battery[0].capacity = mAh(500);
+         s.battery[0].dischCurrent = mA(100);
+         s.battery[0].chrgCurrent = mA(50);
+     }},
+    {"CapacityWithOneCellKeepsHeadroomAndRaisesPeriod",
+     [](AppTest& t) {
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
+         t.chooseText(t.form->NumCells1_ComboBox, "1");
+         t.chooseText(t.form->Capacity1_ComboBox, "1900");
+     },
+     [](config::Settings& s) {
+         // 1900 / 70 x 1.5 + 12 = 52.7 hours: 2.2 days.
+         s.cyclePeriod = days(3);
+         s.battery[0].cells = cells(1);
+         s.battery[0].capacity = mAh(1900);
+         s.battery[0].dischCurrent = mA(70);
+         s.battery[0].chrgCurrent = mA(190);
+     }},
+    {"Battery2CellsAndCapacity",
+     [](AppTest& t) {
+         twoBatteries(t);
+         t.chooseText(t.form->NumCells2_ComboBox, "1");
+         t.chooseText(t.form->Capacity2_ComboBox, "2500");
+     },
+     [](config::Settings& s) {
+         s.numBatteries = 1;
+         s.battery[1].cells = cells(1);
+         s.battery[1].capacity = mAh(2500);
+         s.battery[1].dischCurrent = mA(70);
+         s.battery[1].chrgCurrent = mA(250);
+     }},
+
+    // The cycle-period rule.
+    {"PeriodOfOneDayStaysForOneBattery",
+     [](AppTest& t) { t.chooseText(t.form->Cycle_Duration_ComboBox, "1"); },
+     [](config::Settings& s) { s.cyclePeriod = days(1); }},
+    {"TwoBatteriesRaiseOneDayToTwo",
+     [](AppTest& t) {
+         twoBatteries(t);
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
+     },
+     [](config::Settings& s) {
+         s.numBatteries = 1;
+         s.cyclePeriod = days(2);
+     }},
+    {"OneCellRaisesOneDayToThree",
+     [](AppTest& t) {
+         t.chooseText(t.form->NumCells1_ComboBox, "1");
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
+     },
+     [](config::Settings& s) {
+         s.cyclePeriod = days(3);
+         s.battery[0].cells = cells(1);
+         s.battery[0].dischCurrent = mA(70);
+     }},
+    {"SecondBatteryCountsOnlyOnceConnected",
+     [](AppTest& t) {
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
+         twoBatteries(t);
+     },
+     [](config::Settings& s) {
+         s.numBatteries = 1;
+         s.cyclePeriod = days(2);
+     }},
+    {"ClickingTheSelectedRadioItemRunsNothing",
+     [](AppTest& t) {
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
+         t.chooseText(t.form->NumCells1_ComboBox, "1"); // 1 day is now too short
+         t.clickRadio(t.form->Number_Batt_RadioGroup, 0);
+         t.clickRadio(t.form->Cycle_Mode_RadioGroup, 0);
+     },
+     [](config::Settings& s) {
+         s.cyclePeriod = days(1);
+         s.battery[0].cells = cells(1);
+         s.battery[0].dischCurrent = mA(70);
+     }},
+
+    // Override.
+    {"TickingKeepsEveryValue",
+     [](AppTest& t) { t.clickCheckBox(t.form->CheckBox1); },
+     [](config::Settings& s) { s.battery[0].override = true; }},
+    {"TickingRunsThePeriodRule",
+     [](AppTest& t) {
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
+         t.clickCheckBox(t.form->CheckBox1); // 55 + 12 hours
+     },
+     [](config::Settings& s) {
+         s.cyclePeriod = days(3);
+         s.battery[0].override = true;
+     }},
+    {"VoltageLimitLowersCurrentThenRaisesLimit",
+     [](AppTest& t) {
+         t.clickCheckBox(t.form->CheckBox1);
+         // One cell at 300 mA, as a read from the cycler leaves it; no handler runs.
+         t.form->NumCells1_ComboBox->setCurrentIndex(cells(1));
+         t.form->Disch_Current1_Combobox->setCurrentIndex(mA(300));
+         t.chooseText(t.form->DischVolt1_ComboBox, "0.20");
+     },
+     [](config::Settings& s) {
+         s.battery[0].override = true;
+         s.battery[0].cells = cells(1);
+         s.battery[0].dischCurrent = mA(50);
+         s.battery[0].dischVolt = centivoltsPerCell(90);
+     }},
+    {"HandSetCurrentRaisesLimitToCeilingThenLowersCurrent",
+     [](AppTest& t) {
+         t.clickCheckBox(t.form->CheckBox1);
+         t.chooseText(t.form->NumCells1_ComboBox, "1");
+         t.chooseText(t.form->Disch_Current1_Combobox, "300");
+     },
+     [](config::Settings& s) {
+         s.battery[0].override = true;
+         s.battery[0].cells = cells(1);
+         s.battery[0].dischVolt = centivoltsPerCell(120);
+         s.battery[0].dischCurrent = mA(110);
+     }},
+    {"HandSetCurrentTwoCells",
+     [](AppTest& t) {
+         t.clickCheckBox(t.form->CheckBox1);
+         t.chooseText(t.form->NumCells1_ComboBox, "2");
+         t.chooseText(t.form->Disch_Current1_Combobox, "500");
+     },
+     [](config::Settings& s) {
+         s.battery[0].override = true;
+         s.battery[0].cells = cells(2);
+         s.battery[0].dischVolt = centivoltsPerCell(120);
+         s.battery[0].dischCurrent = mA(350);
+     }},
+    {"HandSetCurrentStopsAtTheFirstLimitThatHolds",
+     [](AppTest& t) {
+         t.clickCheckBox(t.form->CheckBox1);
+         t.chooseText(t.form->NumCells1_ComboBox, "1");
+         t.chooseText(t.form->Disch_Current1_Combobox, "100");
+     },
+     [](config::Settings& s) {
+         s.battery[0].override = true;
+         s.battery[0].cells = cells(1);
+         s.battery[0].dischVolt = centivoltsPerCell(115); // 1150 - 500 = 650 mV
+         s.battery[0].dischCurrent = mA(100);
+     }},
+    {"HandSetChargeValuesRunNothing",
+     [](AppTest& t) {
+         t.clickCheckBox(t.form->CheckBox1);
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "3"); // 67 hours: 3 days hold
+         t.chooseText(t.form->ChrgDuration1_ComboBox, "24.0");
+         t.chooseText(t.form->ChrgCurr1_ComboBox, "500");
+     },
+     [](config::Settings& s) {
+         s.battery[0].override = true;
+         s.cyclePeriod = days(3); // 79 hours would need 4, but no rule ran
+         s.battery[0].chrgDuration = tenthHours(240);
+         s.battery[0].chrgCurrent = mA(500);
+     }},
+    {"PeriodEqualToRequiredStays",
+     [](AppTest& t) {
+         t.clickCheckBox(t.form->CheckBox1);
+         t.chooseText(t.form->ChrgDuration1_ComboBox, "17.0");
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "3"); // 55 + 17 = 72 hours
+     },
+     [](config::Settings& s) {
+         s.battery[0].override = true;
+         s.battery[0].chrgDuration = tenthHours(170);
+         s.cyclePeriod = days(3);
+     }},
+    {"PeriodBelowRequiredIsRaised",
+     [](AppTest& t) {
+         t.clickCheckBox(t.form->CheckBox1);
+         t.chooseText(t.form->ChrgDuration1_ComboBox, "17.0");
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "2");
+     },
+     [](config::Settings& s) {
+         s.battery[0].override = true;
+         s.battery[0].chrgDuration = tenthHours(170);
+         s.cyclePeriod = days(3);
+     }},
+    {"BothOverriddenLongCharges",
+     [](AppTest& t) {
+         twoBatteries(t);
+         t.clickCheckBox(t.form->CheckBox1);
+         t.clickCheckBox(t.form->CheckBox2);
+         t.chooseText(t.form->ChrgDuration1_ComboBox, "36.0");
+         t.chooseText(t.form->ChrgDuration2_ComboBox, "36.0");
+         t.chooseText(t.form->Cycle_Duration_ComboBox, "7"); // 182 hours: 7.58 days
+     },
+     [](config::Settings& s) {
+         s.numBatteries = 1;
+         for (auto& b : s.battery) {
+             b.override = true;
+             b.chrgDuration = tenthHours(360);
+         }
+         s.cyclePeriod = days(8);
+     }},
+    {"UntickingRestoresCalculatedValues",
+     [](AppTest& t) {
+         t.clickCheckBox(t.form->CheckBox1);
+         t.chooseText(t.form->DischVolt1_ComboBox, "1.50");
+         t.chooseText(t.form->ChrgDuration1_ComboBox, "36.0");
+         t.chooseText(t.form->ChrgCurr1_ComboBox, "500");
+         t.chooseText(t.form->Disch_Current1_Combobox, "100");
+         ASSERT_NE(t.form->settingsFromControls().battery[0], config::BatterySettings{});
+         t.clickCheckBox(t.form->CheckBox1);
+     },
+     [](config::Settings&) {}},
+    {"UntickingRestoresCurrentWithinHeadroom",
+     [](AppTest& t) {
+         t.chooseText(t.form->NumCells1_ComboBox, "1");
+         t.clickCheckBox(t.form->CheckBox1);
+         t.chooseText(t.form->Disch_Current1_Combobox, "100");
+         t.chooseText(t.form->ChrgDuration1_ComboBox, "0.5");
+         t.clickCheckBox(t.form->CheckBox1);
+     },
+     [](config::Settings& s) {
+         s.battery[0].cells = cells(1);
+         s.battery[0].dischCurrent = mA(70);
+     }},
+    {"UntickingBattery2",
+     [](AppTest& t) {
+         twoBatteries(t);
+         t.clickCheckBox(t.form->CheckBox2);
+         t.chooseText(t.form->DischVolt2_ComboBox, "0.50");
+         t.chooseText(t.form->ChrgCurr2_ComboBox, "80");
+         t.clickCheckBox(t.form->CheckBox2);
+     },
+     [](config::Settings& s) { s.numBatteries = 1; }},
+};
+
+class SettingsHandlers : public AppTest, public ::testing::WithParamInterface<HandlerCase> {};
+
+TEST_P(SettingsHandlers, ChangeExactlyWhatTheRulesSay)
+{
+    ASSERT_EQ(form->settingsFromControls(), config::Settings{});
+    ASSERT_NO_FATAL_FAILURE(GetParam().userSteps(*this));
+    config::Settings expected;
+    GetParam().expected(expected);
+    EXPECT_EQ(form->settingsFromControls(), expected);
+}
+
+std::string caseName(const ::testing::TestParamInfo<HandlerCase>& param)
+{
+    return param.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(User, SettingsHandlers, ::testing::ValuesIn(kCases), caseName);
+
+using SettingsStates = AppTest;
+
+TEST_F(SettingsStates, RestorationModeSwapsTheListsAndPeriodicRunsThePeriodRule)
+{
+    chooseText(form->Cycle_Duration_ComboBox, "1");
+    chooseText(form->NumCells1_ComboBox, "1"); // 1 day is now too short; nothing raises it yet
+    config::Settings expected;
+    expected.cyclePeriod = days(1);
+    expected.battery[0].cells = cells(1);
+    expected.battery[0].dischCurrent = mA(70);
+    ASSERT_EQ(form->settingsFromControls(), expected);
+
+    clickRadio(form->Cycle_Mode_RadioGroup, 1);
+    expected.cycleMode = 1;
+    EXPECT_EQ(form->settingsFromControls(), expected) << "the rule changes nothing in restoration";
+    for (QWidget* w : {static_cast<QWidget*>(form->NumCycles_ComboBox),
+                       static_cast<QWidget*>(form->StaticText8),
+                       static_cast<QWidget*>(form->StaticText10)})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
+                       static_cast<QWidget*>(form->StaticText7),
+                       static_cast<QWidget*>(form->StaticText9)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+
+    chooseText(form->NumCycles_ComboBox, "20");
+    expected.numCycles = 19;
+    EXPECT_EQ(form->settingsFromControls(), expected);
+
+    clickRadio(form->Cycle_Mode_RadioGroup, 0);
+    expected.cycleMode = 0;
+    expected.cyclePeriod = days(3);
+    EXPECT_EQ(form->settingsFromControls(), expected);
+    for (QWidget* w : {static_cast<QWidget*>(form->NumCycles_ComboBox),
+                       static_cast<QWidget*>(form->StaticText8),
+                       static_cast<QWidget*>(form->StaticText10)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
+                       static_cast<QWidget*>(form->StaticText7),
+                       static_cast<QWidget*>(form->StaticText9)})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+// What the user sees at the middle of a widget of the Battery Configuration tab.
+QWidget* seenAt(const TMain_Form& form, const QWidget* w)
+{
+    return form.TabSheet2->childAt(w->geometry().center());
+}
+
+TEST_F(SettingsStates, OneBatteryHidesBattery2AndKeepsItsSelections)
+{
+    // The two texts stand behind Battery #2's group: seen exactly while it is hidden.
+    auto expectBattery2Shown = [this](bool shown) {
+        showTabOf(form->Bat2_GroupBox);
+        EXPECT_EQ(form->Bat2_GroupBox->isVisible(), shown);
+        for (const QLabel* text : {form->StaticText2, form->StaticText3}) {
+            QWidget* seen = seenAt(*form, text);
+            if (shown)
+                EXPECT_TRUE(seen == form->Bat2_GroupBox || form->Bat2_GroupBox->isAncestorOf(seen))
+                    << text->objectName().toStdString() << " shows through the group";
+            else
+                EXPECT_EQ(seen, text) << text->objectName().toStdString();
+        }
+    };
+    expectBattery2Shown(false);
+    clickRadio(form->Number_Batt_RadioGroup, 1);
+    expectBattery2Shown(true);
+
+    chooseText(form->Capacity2_ComboBox, "3000");
+    chooseText(form->NumCells2_ComboBox, "4");
+    const config::Settings twoBatteries = form->settingsFromControls();
+    ASSERT_NE(twoBatteries.battery[1], config::BatterySettings{});
+
+    clickRadio(form->Number_Batt_RadioGroup, 0);
+    expectBattery2Shown(false);
+    config::Settings expected = twoBatteries;
+    expected.numBatteries = 0;
+    EXPECT_EQ(form->settingsFromControls(), expected);
+
+    clickRadio(form->Number_Batt_RadioGroup, 1);
+    expectBattery2Shown(true);
+    EXPECT_EQ(form->settingsFromControls(), twoBatteries);
+}
+
+TEST_F(SettingsStates, OverrideEnablesTheDependentListsAndHidesTheCapacity)
+{
+    clickRadio(form->Number_Batt_RadioGroup, 1);
+    for (const auto& b : form->battery) {
+        SCOPED_TRACE(b.group->objectName().toStdString());
+        const std::vector<QComboBox*> dependent = {b.dischCurrent, b.dischVolt, b.chrgCurrent,
+                                                   b.chrgDuration};
+        const std::vector<QWidget*> capacity = {b.capacity, b.capacityCaption, b.capacityUnit};
+
+        clickCheckBox(b.override);
+        ASSERT_TRUE(b.override->isChecked());
+        for (QComboBox* c : dependent)
+            EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+        for (QWidget* w : capacity)
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+        EXPECT_TRUE(b.cells->isVisible());
+        EXPECT_TRUE(b.cells->isEnabled());
+
+        clickCheckBox(b.override);
+        ASSERT_FALSE(b.override->isChecked());
+        for (QComboBox* c : dependent)
+            EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+        for (QWidget* w : capacity)
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        EXPECT_TRUE(b.cells->isEnabled());
+    }
+}
+
+TEST_F(SettingsStates, Battery2OverrideTickedWhileOneBatteryActsInsideTheHiddenGroup)
+{
+    chooseText(form->Cycle_Duration_ComboBox, "1");
+    // A read from the cycler ticks it from code, which runs the box's handler.
+    form->CheckBox2->setChecked(true);
+    const auto& b = form->battery[1];
+    for (QComboBox* c : {b.dischCurrent, b.dischVolt, b.chrgCurrent, b.chrgDuration})
+        EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    for (QWidget* w : {static_cast<QWidget*>(b.capacity), static_cast<QWidget*>(b.capacityCaption),
+                       static_cast<QWidget*>(b.capacityUnit)})
+        EXPECT_FALSE(w->isVisibleTo(b.group)) << w->objectName().toStdString();
+    EXPECT_FALSE(form->Bat2_GroupBox->isVisibleTo(form->TabSheet2));
+
+    // Battery #2 is not connected, so its 55 hours do not count: 1 day still holds.
+    config::Settings expected;
+    expected.cyclePeriod = days(1);
+    expected.battery[1].override = true;
+    EXPECT_EQ(form->settingsFromControls(), expected);
+}
+
+// A list item selected from code, as the read procedure does, runs no change handler.
+TEST_F(SettingsStates, SelectionFromCodeRunsNoHandler)
+{
+    struct CodeCase {
+        QComboBox* combo;
+        int index;
+        std::function<void(config::Settings&)> field;
+    };
+    const CodeCase cases[] = {
+        {form->Capacity1_ComboBox, mAh(5000), [](config::Settings& s) { s.battery[0].capacity = mAh(5000); }},
+        {form->Capacity2_ComboBox, mAh(500), [](config::Settings& s) { s.battery[1].capacity = mAh(500); }},
+        {form->NumCells1_ComboBox, cells(1), [](config::Settings& s) { s.battery[0].cells = cells(1); }},
+        {form->NumCells2_ComboBox, cells(1), [](config::Settings& s) { s.battery[1].cells = cells(1); }},
+        {form->Disch_Current1_Combobox, mA(500),
+         [](config::Settings& s) { s.battery[0].dischCurrent = mA(500); }},
+        {form->DischVolt2_ComboBox, centivoltsPerCell(20),
+         [](config::Settings& s) { s.battery[1].dischVolt = centivoltsPerCell(20); }},
+        {form->ChrgDuration1_ComboBox, tenthHours(360),
+         [](config::Settings& s) { s.battery[0].chrgDuration = tenthHours(360); }},
+        {form->Cycle_Duration_ComboBox, days(1), [](config::Settings& s) { s.cyclePeriod = days(1); }},
+    };
+    for (const CodeCase& c : cases) {
+        SCOPED_TRACE(c.combo->objectName().toStdString());
+        const config::Settings before = form->settingsFromControls();
+        c.combo->setCurrentIndex(c.index);
+        config::Settings expected = before;
+        c.field(expected);
+        EXPECT_EQ(form->settingsFromControls(), expected);
+    }
+
+    form->COMPortSel1_ComboBox->setCurrentIndex(5);
+    EXPECT_EQ(form->QCCom321->Port(), 1);
+    EXPECT_EQ(form->COMPortSel2_ComboBox->currentIndex(), 0);
+    form->COMPortSel2_ComboBox->setCurrentIndex(2);
+    EXPECT_EQ(form->QCCom321->Port(), 1);
+    EXPECT_EQ(form->COMPortSel1_ComboBox->currentIndex(), 5);
+}
+
+} // namespace
+} // namespace apptest
