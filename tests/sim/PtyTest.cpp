@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -233,6 +234,53 @@ TEST(PseudoTerminal, RefusesToReplaceAnythingButALink)
     std::string content;
     std::getline(in, content);
     EXPECT_EQ(content, "keep me");
+    unlink(file.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST(PseudoTerminal, SpeedRunsTheModelFasterThanTheWall)
+{
+    SimProcess sim({"--speed", "36000"}); // ten hours a second
+    const std::string path = sim.firstLine();
+    ASSERT_FALSE(path.empty());
+    const int fd = openRaw(path);
+    ASSERT_GE(fd, 0);
+    // Within three seconds of wall time the default pack is empty and charging.
+    std::string stage;
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (stage != "04" && msLeft(deadline) > 0) {
+        const std::string s = exchange(fd, "S\r\n", 45, 1000);
+        stage = s.size() == 45 ? s.substr(41, 2) : "";
+    }
+    EXPECT_EQ(stage, "04");
+    const std::string k = exchange(fd, "K\r\n", 9, 1000);
+    ASSERT_EQ(k.size(), 9u);
+    EXPECT_GT(std::stoi(k.substr(2, 5), nullptr, 16), 120); // more than four model hours
+    close(fd);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(PseudoTerminal, TraceShowsCommandsAndAnswersEscaped)
+{
+    const std::string dir = tempDir();
+    ASSERT_FALSE(dir.empty());
+    const std::string file = dir + "/trace.txt";
+    {
+        SimProcess sim({"--trace", file});
+        const std::string path = sim.firstLine();
+        ASSERT_FALSE(path.empty());
+        const int fd = openRaw(path);
+        ASSERT_GE(fd, 0);
+        const std::string s = exchange(fd, "S\r\n", 45, 1000);
+        ASSERT_EQ(s.size(), 45u);
+        close(fd);
+        EXPECT_EQ(sim.stop(), 0);
+    }
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("RX \"S\\r\\n\""), std::string::npos) << text;
+    EXPECT_NE(text.find("TX \"P0C"), std::string::npos) << text;
+    EXPECT_NE(text.find("\\r\\n\"\n"), std::string::npos) << text;
     unlink(file.c_str());
     rmdir(dir.c_str());
 }
