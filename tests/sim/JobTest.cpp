@@ -291,4 +291,33 @@ TEST(StageFlag, Bit40BesideBatteryStagesOnly)
     }
 }
 
+// Settings outside the lists (only a foreign tool would upload them) still run a job:
+// values are held to the device's ranges, and a zero time limit ends each discharge at once.
+TEST(Job, RunsWhateverTheFieldsHold)
+{
+    const struct {
+        std::uint8_t mode;
+        std::uint8_t value;
+    } cases[] = {{0x00, 0x00}, {0x03, 0x00}, {0x02, 0xFF}, {0xFF, 0xFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << int(c.value));
+        sim::UploadFields fields;
+        fields.fill(c.value);
+        fields[sim::kFieldMode - 1] = c.mode;
+        sim::DeviceModel model;
+        model.receive(devtest::uploadLine(fields), 0);
+        model.receive("R\r\n", 0);
+        const auto spans = devtest::runStages(model, 30 * kDay, 10 * kMinute);
+        ASSERT_FALSE(spans.empty());
+        for (const auto& s : spans) {
+            const std::uint8_t code = s.code;
+            EXPECT_TRUE(code == 0x01 || code == 0x02 || code == 0x04 || code == 0x08 ||
+                        code == 0x10 || code == 0x20)
+                << int(code);
+        }
+        EXPECT_EQ(ask(model, "S\r\n", model.now()).size(), 45u);
+        EXPECT_EQ(ask(model, "V\r\n", model.now()).size(), 11u);
+    }
+}
+
 } // namespace
