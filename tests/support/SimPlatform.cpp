@@ -1,0 +1,105 @@
+#include "SimPlatform.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <algorithm>
+
+namespace simtest {
+
+cyclerlink::Prompts::Answer ScriptedPrompts::warningAbortRetry(const std::string& text)
+{
+    warnings.push_back(text);
+    if (answers.empty())
+        return Answer::Abort;
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+void ScriptedPrompts::message(const std::string& text) { messages.push_back(text); }
+
+std::optional<std::string> ScriptedPrompts::openFile(const std::string& title, const std::string&,
+                                                     const std::string&, const std::string&)
+{
+    fileTitles.push_back(title);
+    if (fileAnswers.empty())
+        return std::nullopt;
+    auto answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+long long ScriptedSerialBackend::write(std::string_view bytes)
+{
+    if (!open_)
+        return -1;
+    writes.emplace_back(bytes);
+    if (!bytes.empty() && bytes.back() == '\n' && !answers_.empty()) {
+        input_ += answers_.front();
+        answers_.pop_front();
+    }
+    return static_cast<long long>(bytes.size());
+}
+
+std::string ScriptedSerialBackend::read(int maxBytes)
+{
+    std::string out = input_.substr(0, static_cast<std::size_t>(std::max(0, maxBytes)));
+    input_.erase(0, out.size());
+    return out;
+}
+
+Platform SimPlatform::platform(const QString& dir)
+{
+    Platform p;
+    p.makeSerial = [this]() -> std::unique_ptr<cyclerlink::SerialBackend> {
+        ++backendsMade;
+        if (otherBackend) {
+            serial = nullptr;
+            return otherBackend();
+        }
+        auto backend = std::make_unique<sim::SimSerialBackend>(clock, options);
+        serial = backend.get();
+        return backend;
+    };
+    p.prompts = prompts;
+    p.pause = [this](int ms) {
+        if (onPause)
+            onPause(ms);
+        pauses.push_back(ms);
+        clock.advance(ms);
+    };
+    p.tickMs = [this] { return static_cast<long long>(clock.now()); };
+    p.now = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+    p.devicePath = &SimPlatform::devicePathOf;
+    p.programDir = dir;
+    p.workingDir = dir;
+    return p;
+}
+
+void SimPlatform::clearRecords()
+{
+    pauses.clear();
+    if (serial)
+        serial->clearTrace();
+}
+
+std::string uploadLine(const sim::UploadFields& fields)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string line = "U";
+    for (const std::uint8_t f : fields) {
+        line += kDigits[f >> 4];
+        line += kDigits[f & 0xF];
+    }
+    return line + "\r\n";
+}
+
+void putSettings(sim::SimSerialBackend& serial, const sim::UploadFields& fields)
+{
+    sim::DeviceModel& model = serial.model();
+    model.receive(uploadLine(fields), serial.clock().now());
+}
+
+} // namespace simtest

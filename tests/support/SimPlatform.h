@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Platform.h"
+#include "Prompts.h"
+
+#include "DeviceModel.h"
+#include "SimSerialBackend.h"
+#include "VirtualClock.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simtest {
+
+// Scripted message boxes: every text asked is recorded; warnings are answered from the
+// queue, then Abort, so a retry loop ends instead of hanging the test.
+class ScriptedPrompts : public cyclerlink::Prompts {
+public:
+    std::deque<Answer> answers;
+    std::vector<std::string> warnings;
+    std::vector<std::string> messages;
+    std::deque<std::optional<std::string>> fileAnswers;
+    std::vector<std::string> fileTitles;
+
+    Answer warningAbortRetry(const std::string& text) override;
+    void message(const std::string& text) override;
+    std::optional<std::string> openFile(const std::string& title, const std::string& filter,
+                                        const std::string& defaultSuffix,
+                                        const std::string& directory) override;
+};
+
+// A line whose far end answers every command line at once with the next scripted answer
+// (nothing once they are used up): for frames the simulated cycler never sends.
+class ScriptedSerialBackend : public cyclerlink::SerialBackend {
+public:
+    explicit ScriptedSerialBackend(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+
+    bool open(const std::string&) override { return open_ = true; }
+    bool configure(const cyclerlink::LineSettings&) override { return open_; }
+    void close() override { open_ = false; input_.clear(); }
+    bool isOpen() const override { return open_; }
+    long long write(std::string_view bytes) override;
+    int queued() override { return static_cast<int>(input_.size()); }
+    std::string read(int maxBytes) override;
+    void purge() override { input_.clear(); }
+
+    std::vector<std::string> writes;
+
+private:
+    std::deque<std::string> answers_;
+    std::string input_;
+    bool open_ = false;
+};
+
+// The windows' platform on the in-process cycler: the serial backend is a SimSerialBackend
+// on one shared virtual clock, every pause advances that clock, COM n is "/dev/sim<n>".
+// Owned by the test and outliving the windows, whose serial component owns the backend.
+class SimPlatform {
+public:
+    sim::VirtualClock clock;
+    sim::DeviceOptions options;                 // for the next backend made
+    std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
+    std::vector<int> pauses;                    // every pause, in order
+    std::function<void(int ms)> onPause;        // runs at the start of each pause
+    sim::SimSerialBackend* serial = nullptr;    // the last backend made (owned by the window)
+    // When set, the windows get this backend instead of the simulated cycler (serial null).
+    std::function<std::unique_ptr<cyclerlink::SerialBackend>()> otherBackend;
+    int backendsMade = 0;
+
+    static std::string devicePathOf(int port) { return "/dev/sim" + std::to_string(port); }
+
+    Platform platform(const QString& dir);
+
+    // The pauses and the trace from here on.
+    void clearRecords();
+};
+
+// The "U" line of a device's settings: "U", 19 fields as two upper-case hex digits, CR LF.
+// Written here from the device's field table, not with the tool's frame builder.
+std::string uploadLine(const sim::UploadFields& fields);
+
+// Makes the cycler hold `fields`, as if the tool had uploaded them (any values, also those
+// the tool's lists lack). The job is not restarted.
+void putSettings(sim::SimSerialBackend& serial, const sim::UploadFields& fields);
+
+} // namespace simtest
+
+namespace sim {
+// Readable trace events in failure messages.
+inline void PrintTo(const TraceEvent& event, std::ostream* os) { *os << toString(event); }
+} // namespace sim

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "SimPlatform.h"
+
+#include "Bat_Charge_Config_Main.h"
+#include "CyclerApplication.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class RadioGroup;
+
+namespace simtest {
+
+// What the user sees of one settings control: its selection or state, and whether it can
+// be used. Compared before and after a procedure that must leave the settings alone.
+struct ControlState {
+    std::string name;
+    int value = 0; // item index, or 1 for a ticked box
+    bool enabled = false;
+    bool hidden = false;
+    bool operator==(const ControlState&) const = default;
+};
+void PrintTo(const ControlState& s, std::ostream* os);
+
+// Every list, box, radio group, group box and caption of the settings tabs.
+std::vector<ControlState> settingsControlsState(const TMain_Form& form);
+
+// Hides any tool tip at once; Qt's own hiding waits on a real timer.
+void dismissToolTips();
+
+// The real windows on the in-process cycler and virtual time, the main window shown.
+class SimWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // (Re)builds the windows with a fresh cycler holding `options`.
+    void startWindows(const sim::DeviceOptions& options = {});
+
+    sim::SimSerialBackend& serial() { return *rig.serial; }
+    // The device with its job run up to the virtual clock.
+    sim::DeviceModel& device() { return rig.serial->model(); }
+    const Windows& windows() { return app->windows(); }
+
+    // The user's ways of working the controls.
+    void showTabOf(QWidget* w);
+    void chooseItem(QComboBox* combo, int index); // opens the list and clicks the item
+    void clickCheckBox(QCheckBox* box);           // inside the indicator
+    void clickRadio(RadioGroup* group, int item); // inside the item's indicator
+    void clickButton(QPushButton* button);
+
+    // "Read From Bat. Cycler", then YES; "Write to Bat. Cycler", then YES.
+    void readFromCycler();
+    void writeToCycler();
+    // "Close Window" of the popup that is up.
+    void closeSuccessPopup();
+    void closeErrorPopup();
+
+    SimPlatform rig; // outlives the windows: their serial component owns rig.serial
+    QTemporaryDir dir;
+    std::unique_ptr<CyclerApplication> app;
+    TMain_Form* form = nullptr;
+};
+
+} // namespace simtest
