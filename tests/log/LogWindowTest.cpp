@@ -1,0 +1,406 @@
+// The log window through the real windows: download, erase, copy and clear, against the
+// in-process cycler on virtual time.
+#include "WindowFixture.h"
+
+#include "EraseLog_Confirm.h"
+#include "LogDecode.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using simtest::SimWindowTest;
+using Kind = sim::TraceEvent::Kind;
+
+// The window's texts, as the cycler's documentation gives them.
+const char* const kEventTexts[] = {
+    " - DISCHARGING Battery #1 started.", " - CHARGING Battery #1 started.",
+    " - DISCHARGING Battery #2 started.", " - CHARGING Battery #2 started.",
+    " - IDLE period started.",            " - OFF period started.",
+    " - End of Cycle reached.",
+};
+const char* const kAlarmTexts[] = {
+    "ALM: Battery #1, Unable to generate the specified discharge current.",
+    "ALM: Battery #1, Maximum allowed discharge duration reached.",
+    "ALM: Battery #1, Unable to generate the specified charge current or voltage.",
+    "ALM: Battery #1, Insufficient battery voltage during idle stage.",
+    "ALM: Battery #2, Unable to generate the specified discharge current.",
+    "ALM: Battery #2, Maximum allowed discharge duration reached.",
+    "ALM: Battery #2, Unable to generate the specified charge current or voltage.",
+    "ALM: Battery #2, Insufficient battery voltage during idle stage.",
+};
+const std::string kErrorLine = "ERR: - Error Communicating with the Cycler.";
+const std::string kEraseLine = "LOG: - Log clear command requested.";
+const std::string kSeparator(87, '-');
+
+constexpr std::int64_t kMsPerUnit = 120'000; // the cycler counts two-minute units
+
+std::uint8_t& field(sim::UploadFields& f, int number)
+{
+    return f[static_cast<std::size_t>(number - 1)];
+}
+
+// Periodic, one day, two batteries. Battery #1 reaches its one-hour discharge limit;
+// Battery #2, one cell asked for 500 mA, cannot give the current and reaches its two-hour
+// limit. A day and a few hours log more stage changes than the seven the cycler keeps.
+sim::DeviceOptions runOptions()
+{
+    sim::UploadFields f{};
+    field(f, sim::kFieldMode) = 0x02;
+    field(f, sim::kFieldCyclePeriod) = 1;
+    field(f, sim::kFieldChrgDuration1) = 0x01; // 1.0 h
+    field(f, sim::kFieldChrgDuration2) = 0x00; // 0.5 h
+    field(f, sim::kFieldChrgCurrent1) = 0x0F;
+    field(f, sim::kFieldChrgCurrent2) = 0x05;
+    field(f, sim::kFieldDischCurrent1) = 0x23; // 400 mA
+    field(f, sim::kFieldDischCurrent2) = 0x2D; // 500 mA
+    field(f, sim::kFieldDischVolt1) = 0x10;
+    field(f, sim::kFieldDischVolt2) = 0x10;
+    field(f, sim::kFieldNumCycles) = 1;
+    field(f, sim::kFieldCapacity1) = 0x14;
+    field(f, sim::kFieldCapacity2) = 0x05;
+    field(f, sim::kFieldCells1) = 6;
+    field(f, sim::kFieldCells2) = 1;
+    field(f, sim::kFieldDischLimit1) = 1;
+    field(f, sim::kFieldDischLimit2) = 2;
+    sim::DeviceOptions options;
+    options.settings = f;
+    return options;
+}
+
+// In the middle of a two-minute unit, so the timer does not move during a download.
+constexpr std::int64_t kRunMs = 825 * kMsPerUnit + 10'000;
+
+sim::MisbehaviourSet rules(const std::vector<const char*>& texts)
+{
+    sim::MisbehaviourSet set;
+    for (const char* text : texts) {
+        std::string error;
+        const auto rule = sim::parseMisbehaviour(text, &error);
+        EXPECT_TRUE(rule.has_value()) << text << ": " << error;
+        if (rule)
+            set.add(*rule);
+    }
+    return set;
+}
+
+class LogWindowTest : public SimWindowTest {
+protected:
+    void SetUp() override
+    {
+        SimWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startWindows(runOptions()));
+        rig.clock.advance(kRunMs);
+        // The run is worth reading: a full log and alarms.
+        ASSERT_EQ(device().log().size(), 7u);
+        ASSERT_NE(device().alarms() & sim::alarmBit(sim::kAlarmDischargeDuration, 0), 0);
+        rig.clearRecords();
+    }
+
+    // The lines the cycler's present state should give, worked out from its own records.
+    std::vector<std::string> expectedLogLines()
+    {
+        std::vector<std::string> lines;
+        for (const sim::LogRecord& r : device().log()) {
+            const int code = static_cast<int>(r.event);
+            if (code >= 1 && code <= 7)
+                lines.push_back("LOG: " + cyclerlog::FormatElapsedTime(r.timeUnits * 120LL)
+                                + kEventTexts[code - 1]);
+        }
+        return lines;
+    }
+    std::vector<std::string> expectedAlarmLines()
+    {
+        std::vector<std::string> lines;
+        for (int bit = 0; bit < 8; ++bit)
+            if (device().alarms() & (1u << bit))
+                lines.emplace_back(kAlarmTexts[bit]);
+        return lines;
+    }
+    std::string expectedTimerLine()
+    {
+        return "TMR: " + cyclerlog::FormatElapsedTime(device().timerUnits() * 120LL)
+            + " - Current Timer value.";
+    }
+    std::vector<std::string> expectedBlock()
+    {
+        std::vector<std::string> lines = expectedLogLines();
+        for (auto& l : expectedAlarmLines())
+            lines.push_back(l);
+        lines.push_back(expectedTimerLine());
+        lines.push_back(kSeparator);
+        return lines;
+    }
+
+    std::vector<std::string> memoLines() const
+    {
+        const QString text = form->Log_TMemo->toPlainText();
+        std::vector<std::string> lines;
+        if (text.isEmpty())
+            return lines;
+        for (const QString& l : text.split('\n'))
+            lines.push_back(l.toStdString());
+        return lines;
+    }
+
+    std::vector<std::string> commandsSent() const
+    {
+        std::vector<std::string> sent;
+        for (const auto& e : rig.serial->trace())
+            if (e.kind == Kind::Write)
+                sent.push_back(e.data);
+        return sent;
+    }
+
+    void downloadLog() { ASSERT_NO_FATAL_FAILURE(clickButton(form->RdLog_SpeedButton)); }
+    TConfirm_Erase_Logs_Form* eraseDialog() { return windows().Confirm_Erase_Logs_Form; }
+};
+
+// --- Download ------------------------------------------------------------------------
+
+TEST_F(LogWindowTest, DownloadShowsTheCyclersEventsAlarmsAndTimerThenTheSeparator)
+{
+    const std::vector<std::string> expected = expectedBlock();
+    const std::int64_t t0 = rig.clock.now();
+
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+
+    EXPECT_EQ(memoLines(), expected);
+    // Seven records, each of a stage change.
+    EXPECT_EQ(expectedLogLines().size(), 7u);
+    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"L\r\n", "S\r\n", "K\r\n"}));
+    EXPECT_EQ(rig.pauses, (std::vector<int>{500, 500, 500}));
+    const auto& trace = serial().trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.front().kind, Kind::Open);
+    EXPECT_EQ(trace[2].kind, Kind::Purge) << serial().traceText();
+    EXPECT_EQ(trace.back().kind, Kind::Close);
+    EXPECT_EQ(trace.back().timeMs, t0 + 1500);
+    EXPECT_FALSE(serial().isOpen());
+    // The window stays usable and reading changed nothing on the cycler.
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(device().log().size(), 7u);
+    EXPECT_EQ(expectedBlock(), expected);
+}
+
+struct NoLogCase {
+    const char* name;
+    std::vector<const char*> misbehaviours;
+    bool portMissing = false;
+    int warnings = 0;
+};
+
+class NoLogTest : public LogWindowTest, public ::testing::WithParamInterface<NoLogCase> {};
+
+TEST_P(NoLogTest, GivesTheErrorLineAndTheSeparatorAndSendsNothingMore)
+{
+    device().setMisbehaviours(rules(GetParam().misbehaviours));
+    serial().setDeviceMissing(GetParam().portMissing);
+
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+
+    EXPECT_EQ(memoLines(), (std::vector<std::string>{kErrorLine, kSeparator}));
+    const std::vector<std::string> sent = commandsSent();
+    EXPECT_EQ(sent, GetParam().portMissing ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"L\r\n"});
+    EXPECT_EQ(rig.pauses, std::vector<int>{500});
+    EXPECT_EQ(rig.prompts->warnings.size(), static_cast<std::size_t>(GetParam().warnings));
+    EXPECT_FALSE(serial().isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoLogTest,
+    ::testing::Values(NoLogCase{"NoAnswer", {"silent"}}, NoLogCase{"DeafCycler", {"deaf"}},
+                      NoLogCase{"LNotAnswered", {"silent:L"}},
+                      NoLogCase{"LShort", {"short:L"}}, NoLogCase{"L44", {"short=44:L"}},
+                      NoLogCase{"LTooLate", {"late=400:L"}},
+                      NoLogCase{"PortCannotBeOpened", {}, true, 3}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// After an accepted L, a bad S answer drops only the alarm lines and a bad K answer only
+// the timer line. Bytes still arriving after a read are taken as the start of the next
+// answer, with no purge between, and shift it.
+struct PartialCase {
+    const char* name;
+    std::vector<const char*> misbehaviours;
+    bool logLines = true;
+    bool alarmLines = true;
+    enum class Timer { Line, None, Error } timer = Timer::Line;
+};
+
+class PartialAnswerTest : public LogWindowTest,
+                          public ::testing::WithParamInterface<PartialCase> {};
+
+TEST_P(PartialAnswerTest, LeavesOutWhatWasNotAnsweredAndEndsWithTheSeparator)
+{
+    const PartialCase& c = GetParam();
+    std::vector<std::string> expected;
+    if (c.logLines)
+        expected = expectedLogLines();
+    else
+        expected.assign(7, kErrorLine); // every record's event digit garbled
+    if (c.alarmLines)
+        for (auto& l : expectedAlarmLines())
+            expected.push_back(l);
+    if (c.timer == PartialCase::Timer::Line)
+        expected.push_back(expectedTimerLine());
+    else if (c.timer == PartialCase::Timer::Error)
+        expected.push_back(kErrorLine);
+    expected.push_back(kSeparator);
+    device().setMisbehaviours(rules(c.misbehaviours));
+
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+
+    EXPECT_EQ(memoLines(), expected);
+    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"L\r\n", "S\r\n", "K\r\n"}));
+    EXPECT_FALSE(serial().isOpen());
+}
+
+using Timer = PartialCase::Timer;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartialAnswerTest,
+    ::testing::Values(
+        PartialCase{"SNotAnswered", {"silent:S"}, true, false},
+        PartialCase{"SShort", {"short:S"}, true, false},
+        PartialCase{"S44", {"short=44:S"}, true, false},
+        PartialCase{"KNotAnswered", {"silent:K"}, true, true, Timer::None},
+        PartialCase{"KShort", {"short=8:K"}, true, true, Timer::None},
+        PartialCase{"NeitherSNorK", {"silent:S", "silent:K"}, true, false, Timer::None},
+        // The late S answer arrives while K is awaited and is read in its place.
+        PartialCase{"SLateShiftsK", {"late=600:S"}, true, false, Timer::None},
+        // L's answer is still arriving when it is read; the rest starts S's answer.
+        PartialCase{"BytesAfterLShiftS", {"trailing=100:L"}, true, false},
+        PartialCase{"BytesAfterSShiftK", {"trailing=100:S"}, true, true, Timer::None},
+        // Answers that pass their test but hold non-hexadecimal times or codes.
+        PartialCase{"GarbledTimer", {"garbled:K"}, true, true, Timer::Error},
+        PartialCase{"GarbledRecords", {"garbled:L"}, false, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --- Erase ---------------------------------------------------------------------------
+
+TEST_F(LogWindowTest, EraseWithYesSendsExactlyCAndAppendsOneLine)
+{
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+    const std::vector<std::string> earlier = memoLines();
+    ASSERT_FALSE(earlier.empty());
+    rig.clearRecords();
+    const std::int64_t t0 = rig.clock.now();
+
+    ASSERT_NO_FATAL_FAILURE(clickButton(form->Clr_Log_SpeedButton));
+    EXPECT_TRUE(eraseDialog()->isVisible());
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_TRUE(serial().trace().empty()) << "nothing is sent before YES";
+    ASSERT_NO_FATAL_FAILURE(clickButton(eraseDialog()->Yes_log_erase_button));
+
+    const std::vector<sim::TraceEvent> expected{
+        {t0, Kind::Open, "/dev/sim1", true}, {t0, Kind::Configure, "2400", true},
+        {t0, Kind::Purge, "", true},         {t0, Kind::Write, "C\r\n", true},
+        {t0, Kind::Close, "", true}};
+    EXPECT_EQ(serial().trace(), expected) << serial().traceText();
+    EXPECT_TRUE(rig.pauses.empty());
+    std::vector<std::string> after = earlier;
+    after.push_back(kEraseLine);
+    EXPECT_EQ(memoLines(), after);
+    EXPECT_FALSE(eraseDialog()->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    // The cycler takes the command once its three characters have crossed the line.
+    rig.clock.advance(20);
+    EXPECT_TRUE(device().log().empty());
+    // Battery #1's alarm from the first hour is gone (Battery #2, still discharging,
+    // raises its current alarm again at once).
+    EXPECT_EQ(device().alarms() & sim::alarmBit(sim::kAlarmDischargeDuration, 0), 0);
+}
+
+TEST_F(LogWindowTest, EraseWithoutAPortStillAppendsTheLine)
+{
+    serial().setDeviceMissing(true);
+    ASSERT_NO_FATAL_FAILURE(clickButton(form->Clr_Log_SpeedButton));
+    ASSERT_NO_FATAL_FAILURE(clickButton(eraseDialog()->Yes_log_erase_button));
+
+    EXPECT_EQ(memoLines(), std::vector<std::string>{kEraseLine});
+    EXPECT_TRUE(commandsSent().empty());
+    // Open reports the port, and Send once more when it tries to open it.
+    EXPECT_EQ(rig.prompts->warnings,
+              (std::vector<std::string>{"Error opening COM1: ", "Error opening COM1: "}));
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(device().log().size(), 7u);
+}
+
+TEST_F(LogWindowTest, EraseAnsweredNoOrClosedSendsNothingAndLeavesTheWindowUsable)
+{
+    const struct {
+        const char* name;
+        void (*answer)(TConfirm_Erase_Logs_Form*);
+    } answers[] = {
+        {"NO", [](TConfirm_Erase_Logs_Form* d) { QTest::mouseClick(d->No_log_erase_button, Qt::LeftButton); }},
+        {"closed", [](TConfirm_Erase_Logs_Form* d) { d->close(); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+    const std::vector<std::string> lines = memoLines();
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        rig.clearRecords();
+        ASSERT_NO_FATAL_FAILURE(clickButton(form->Clr_Log_SpeedButton));
+        ASSERT_TRUE(eraseDialog()->isVisible());
+        ASSERT_FALSE(form->isEnabled());
+
+        a.answer(eraseDialog());
+
+        EXPECT_FALSE(eraseDialog()->isVisible());
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_TRUE(serial().trace().empty()) << serial().traceText();
+        EXPECT_EQ(memoLines(), lines);
+        EXPECT_EQ(device().log().size(), 7u);
+    }
+}
+
+// --- Copy and clear ------------------------------------------------------------------
+
+TEST_F(LogWindowTest, CopyPutsEveryLineOnTheClipboardAndLeavesAllSelected)
+{
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+    QGuiApplication::clipboard()->setText("something older");
+
+    ASSERT_NO_FATAL_FAILURE(clickButton(form->Copy_Clipbrd_SpeedButton));
+
+    const QString text = form->Log_TMemo->toPlainText();
+    std::vector<std::string> twoBlocks = expectedBlock();
+    const std::vector<std::string> block = twoBlocks;
+    twoBlocks.insert(twoBlocks.end(), block.begin(), block.end());
+    ASSERT_EQ(memoLines(), twoBlocks);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    const QTextCursor cursor = form->Log_TMemo->textCursor();
+    EXPECT_EQ(cursor.selectionStart(), 0);
+    EXPECT_EQ(cursor.selectionEnd(), text.size());
+}
+
+TEST_F(LogWindowTest, ClearWindowEmptiesItAndTheNextDownloadStartsAtTheTop)
+{
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+    ASSERT_EQ(memoLines().size(), 2 * expectedBlock().size());
+    rig.clearRecords();
+
+    ASSERT_NO_FATAL_FAILURE(clickButton(form->ClrWindow_SpeedButton));
+
+    EXPECT_TRUE(form->Log_TMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(serial().trace().empty()) << "clearing the window leaves the cycler alone";
+    EXPECT_EQ(device().log().size(), 7u);
+
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+    EXPECT_EQ(memoLines(), expectedBlock());
+}
+
+} // namespace
