@@ -251,16 +251,16 @@ INSTANTIATE_TEST_SUITE_P(ReadAndWrite, ConfirmTransfer, ::testing::ValuesIn(kCon
                              return std::string(param.param.name);
                          });
 
-// The erase confirmation's own buttons; "Clear Cycler Log" shows it first, then disables the
-// main window, as done here.
-TEST_F(Dialogs, EraseConfirmationNoAndClosingEnableMainWindow)
+TEST_F(Dialogs, EraseConfirmationNoAndClosingLeaveTheCyclersLog)
 {
     QDialog* d = app->windows().Confirm_Erase_Logs_Form;
     form->Log_TMemo->appendPlainText("LOG: kept");
     for (bool byClosing : {false, true}) {
         SCOPED_TRACE(byClosing ? "closed" : "NO");
-        d->show();
-        form->setEnabled(false);
+        clickButton(form->Clr_Log_SpeedButton);
+        EXPECT_FALSE(form->isEnabled());
+        ASSERT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->isEnabled());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
         if (byClosing) {
             form->hide();
@@ -272,7 +272,8 @@ TEST_F(Dialogs, EraseConfirmationNoAndClosingEnableMainWindow)
         EXPECT_TRUE(form->isEnabled());
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->Log_TMemo->toPlainText(), "LOG: kept");
-        EXPECT_TRUE(rig.serial.openAttempts.empty());
+        EXPECT_TRUE(rig.serial.openAttempts.empty()) << "the cycler was asked to erase";
+        EXPECT_TRUE(rig.serial.writes.empty());
     }
 }
 
