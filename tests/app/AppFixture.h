@@ -26,7 +26,10 @@
 #include <ostream>
 
 // Lets failures print texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace apptest {
 
@@ -101,7 +104,8 @@ public:
         ASSERT_TRUE(box->isVisible()) << box->objectName().toStdString() << " is hidden";
         QStyleOptionButton opt;
         opt.initFrom(box);
-        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box);
         QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
     }
 

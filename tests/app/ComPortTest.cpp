@@ -67,7 +67,10 @@ TEST_P(ComPortWhileOpen, ChoosingReopensOnceOnTheNewPort)
     EXPECT_TRUE(rig.prompts->warnings.empty());
 }
 
-void PrintTo(const Direction& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Direction& d, std::ostream* os)
+{
+    *os << d.name;
+}
 
 std::string directionName(const ::testing::TestParamInfo<Direction>& param)
 {

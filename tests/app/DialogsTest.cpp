@@ -82,9 +82,9 @@ protected:
     QDialog* dialogNamed(const QString& name) const
     {
         const Windows& w = app->windows();
-        for (QDialog* d : std::initializer_list<QDialog*>{
-                 w.Confirm_Read, w.Confirm_Write, w.Confirm_Erase_Logs_Form, w.Success_Popup,
-                 w.Error_Popup})
+        for (QDialog* d : std::initializer_list<QDialog*>{w.Confirm_Read, w.Confirm_Write,
+                                                          w.Confirm_Erase_Logs_Form,
+                                                          w.Success_Popup, w.Error_Popup})
             if (d->objectName() == name)
                 return d;
         return nullptr;
@@ -179,7 +179,10 @@ struct ConfirmCase {
     const char* no;
     const char* otherOpenerDialog; // what the other transfer button would show
 };
-void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConfirmCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ConfirmCase kConfirmCases[] = {
     {"Confirm_Read", &TMain_Form::BitBtn4, "Read_NO_but", "Confirm_Write"},

@@ -23,9 +23,12 @@ protected:
 
     std::vector<QWidget*> controlsWithHints() const
     {
-        return {form->Capacity1_ComboBox,   form->Label6,
-                form->BitBtn4,              form->Number_Batt_RadioGroup->button(1),
-                form->Log_TMemo,            form->Capture_Voltage_File_CheckBox,
+        return {form->Capacity1_ComboBox,
+                form->Label6,
+                form->BitBtn4,
+                form->Number_Batt_RadioGroup->button(1),
+                form->Log_TMemo,
+                form->Capture_Voltage_File_CheckBox,
                 form->Cycle_Duration_ComboBox};
     }
 };

@@ -58,9 +58,8 @@ TEST_F(Layout, EveryCaptionFitsItsControl)
             if (needed == 0)
                 continue;
             ++checked;
-            EXPECT_LE(needed, w->width())
-                << top->objectName().toStdString() << " / " << w->objectName().toStdString()
-                << ": caption clipped";
+            EXPECT_LE(needed, w->width()) << top->objectName().toStdString() << " / "
+                                          << w->objectName().toStdString() << ": caption clipped";
         }
     }
     EXPECT_GT(checked, 100);

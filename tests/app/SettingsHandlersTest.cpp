@@ -10,12 +10,30 @@ namespace apptest {
 namespace {
 
 // List indexes from the values the lists show.
-constexpr int days(int d) { return d - 1; }
-constexpr int cells(int n) { return n - 1; }
-constexpr int mAh(int c) { return (c - 500) / 100; }
-constexpr int mA(int i) { return (i - 50) / 10; }
-constexpr int centivoltsPerCell(int v) { return (v - 20) / 5; }
-constexpr int tenthHours(int h) { return h / 5 - 1; }
+constexpr int days(int d)
+{
+    return d - 1;
+}
+constexpr int cells(int n)
+{
+    return n - 1;
+}
+constexpr int mAh(int c)
+{
+    return (c - 500) / 100;
+}
+constexpr int mA(int i)
+{
+    return (i - 50) / 10;
+}
+constexpr int centivoltsPerCell(int v)
+{
+    return (v - 20) / 5;
+}
+constexpr int tenthHours(int h)
+{
+    return h / 5 - 1;
+}
 
 struct HandlerCase {
     const char* name;
@@ -23,21 +41,25 @@ struct HandlerCase {
     // The start-up settings, changed as the case expects.
     std::function<void(config::Settings&)> expected;
 };
-void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HandlerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Two batteries, as the user selects them.
-void twoBatteries(AppTest& t) { t.clickRadio(t.form->Number_Batt_RadioGroup, 1); }
+void twoBatteries(AppTest& t)
+{
+    t.clickRadio(t.form->Number_Batt_RadioGroup, 1);
+}
 
 const HandlerCase kCases[] = {
     // Calculated defaults without override.
-    {"OneCellLowersCurrentOnly",
-     [](AppTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "1"); },
+    {"OneCellLowersCurrentOnly", [](AppTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "1"); },
      [](config::Settings& s) {
          s.battery[0].cells = cells(1);
          s.battery[0].dischCurrent = mA(70);
      }},
-    {"TwoCells",
-     [](AppTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "2"); },
+    {"TwoCells", [](AppTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "2"); },
      [](config::Settings& s) {
          s.battery[0].cells = cells(2);
          s.battery[0].dischCurrent = mA(270);
@@ -59,8 +81,7 @@ const HandlerCase kCases[] = {
          s.battery[0].dischCurrent = mA(500);
          s.battery[0].chrgCurrent = mA(260);
      }},
-    {"SmallestCapacity",
-     [](AppTest& t) { t.chooseText(t.form->Capacity1_ComboBox, "500"); },
+    {"SmallestCapacity", [](AppTest& t) { t.chooseText(t.form->Capacity1_ComboBox, "500"); },
      [](config::Settings& s) {
          s.battery[0].capacity = mAh(500);
          s.battery[0].dischCurrent = mA(100);
@@ -140,8 +161,7 @@ const HandlerCase kCases[] = {
      }},
 
     // Override.
-    {"TickingKeepsEveryValue",
-     [](AppTest& t) { t.clickCheckBox(t.form->CheckBox1); },
+    {"TickingKeepsEveryValue", [](AppTest& t) { t.clickCheckBox(t.form->CheckBox1); },
      [](config::Settings& s) { s.battery[0].override = true; }},
     {"TickingRunsThePeriodRule",
      [](AppTest& t) {
@@ -320,13 +340,13 @@ TEST_F(SettingsStates, RestorationModeSwapsTheListsAndPeriodicRunsThePeriodRule)
     clickRadio(form->Cycle_Mode_RadioGroup, 1);
     expected.cycleMode = 1;
     EXPECT_EQ(form->settingsFromControls(), expected) << "the rule changes nothing in restoration";
-    for (QWidget* w : {static_cast<QWidget*>(form->NumCycles_ComboBox),
-                       static_cast<QWidget*>(form->StaticText8),
-                       static_cast<QWidget*>(form->StaticText10)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->NumCycles_ComboBox), static_cast<QWidget*>(form->StaticText8),
+          static_cast<QWidget*>(form->StaticText10)})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
-                       static_cast<QWidget*>(form->StaticText7),
-                       static_cast<QWidget*>(form->StaticText9)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
+          static_cast<QWidget*>(form->StaticText7), static_cast<QWidget*>(form->StaticText9)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 
     chooseText(form->NumCycles_ComboBox, "20");
@@ -337,13 +357,13 @@ TEST_F(SettingsStates, RestorationModeSwapsTheListsAndPeriodicRunsThePeriodRule)
     expected.cycleMode = 0;
     expected.cyclePeriod = days(3);
     EXPECT_EQ(form->settingsFromControls(), expected);
-    for (QWidget* w : {static_cast<QWidget*>(form->NumCycles_ComboBox),
-                       static_cast<QWidget*>(form->StaticText8),
-                       static_cast<QWidget*>(form->StaticText10)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->NumCycles_ComboBox), static_cast<QWidget*>(form->StaticText8),
+          static_cast<QWidget*>(form->StaticText10)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
-                       static_cast<QWidget*>(form->StaticText7),
-                       static_cast<QWidget*>(form->StaticText9)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
+          static_cast<QWidget*>(form->StaticText7), static_cast<QWidget*>(form->StaticText9)})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 }
 
@@ -445,17 +465,22 @@ TEST_F(SettingsStates, SelectionFromCodeRunsNoHandler)
         std::function<void(config::Settings&)> field;
     };
     const CodeCase cases[] = {
-        {form->Capacity1_ComboBox, mAh(5000), [](config::Settings& s) { s.battery[0].capacity = mAh(5000); }},
-        {form->Capacity2_ComboBox, mAh(500), [](config::Settings& s) { s.battery[1].capacity = mAh(500); }},
-        {form->NumCells1_ComboBox, cells(1), [](config::Settings& s) { s.battery[0].cells = cells(1); }},
-        {form->NumCells2_ComboBox, cells(1), [](config::Settings& s) { s.battery[1].cells = cells(1); }},
+        {form->Capacity1_ComboBox, mAh(5000),
+         [](config::Settings& s) { s.battery[0].capacity = mAh(5000); }},
+        {form->Capacity2_ComboBox, mAh(500),
+         [](config::Settings& s) { s.battery[1].capacity = mAh(500); }},
+        {form->NumCells1_ComboBox, cells(1),
+         [](config::Settings& s) { s.battery[0].cells = cells(1); }},
+        {form->NumCells2_ComboBox, cells(1),
+         [](config::Settings& s) { s.battery[1].cells = cells(1); }},
         {form->Disch_Current1_Combobox, mA(500),
          [](config::Settings& s) { s.battery[0].dischCurrent = mA(500); }},
         {form->DischVolt2_ComboBox, centivoltsPerCell(20),
          [](config::Settings& s) { s.battery[1].dischVolt = centivoltsPerCell(20); }},
         {form->ChrgDuration1_ComboBox, tenthHours(360),
          [](config::Settings& s) { s.battery[0].chrgDuration = tenthHours(360); }},
-        {form->Cycle_Duration_ComboBox, days(1), [](config::Settings& s) { s.cyclePeriod = days(1); }},
+        {form->Cycle_Duration_ComboBox, days(1),
+         [](config::Settings& s) { s.cyclePeriod = days(1); }},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.combo->objectName().toStdString());

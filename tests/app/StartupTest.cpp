@@ -87,13 +87,13 @@ TEST_F(Startup, SettingsStartAtTheirStartUpItems)
 
 TEST_F(Startup, EnablingAndVisibilityFollowTheStartUpSettings)
 {
-    for (QWidget* w : {static_cast<QWidget*>(form->NumCycles_ComboBox),
-                       static_cast<QWidget*>(form->StaticText8),
-                       static_cast<QWidget*>(form->StaticText10)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->NumCycles_ComboBox), static_cast<QWidget*>(form->StaticText8),
+          static_cast<QWidget*>(form->StaticText10)})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w : {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
-                       static_cast<QWidget*>(form->StaticText7),
-                       static_cast<QWidget*>(form->StaticText9)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
+          static_cast<QWidget*>(form->StaticText7), static_cast<QWidget*>(form->StaticText9)})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 
     form->PageControl1->setCurrentWidget(form->TabSheet2);
@@ -299,8 +299,8 @@ TEST_F(Startup, CaptionLabelsNameTheirControls)
         SCOPED_TRACE(c.caption);
         QLabel* l = labelWithText(c.parent, c.caption);
         ASSERT_NE(l, nullptr);
-        EXPECT_EQ(l->buddy(), c.control) << "buddy of the caption in "
-                                         << c.parent->objectName().toStdString();
+        EXPECT_EQ(l->buddy(), c.control)
+            << "buddy of the caption in " << c.parent->objectName().toStdString();
     }
     EXPECT_EQ(form->CheckBox1->accessibleName(), "Override Calculated Defaults");
     EXPECT_EQ(form->CheckBox2->accessibleName(), "Override Calculated Defaults");
