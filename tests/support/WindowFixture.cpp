@@ -59,36 +59,45 @@ void dismissToolTips()
             w->hide();
 }
 
+void WindowTest::TearDown()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    app.reset();
+    form = nullptr;
+    dismissToolTips();
+}
+
+void WindowTest::buildWindows(Platform platform)
+{
+    app.reset();
+    form = nullptr;
+    dismissToolTips();
+    app = std::make_unique<CyclerApplication>(std::move(platform));
+    form = &app->mainForm();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+}
+
 void SimWindowTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
     ASSERT_NO_FATAL_FAILURE(startWindows());
 }
 
-void SimWindowTest::TearDown()
-{
-    while (QWidget* popup = QApplication::activePopupWidget())
-        popup->close();
-    app.reset();
-    dismissToolTips();
-}
+void SimWindowTest::TearDown() { WindowTest::TearDown(); }
 
 void SimWindowTest::startWindows(const sim::DeviceOptions& options)
 {
-    app.reset();
-    form = nullptr;
+    app.reset(); // the old windows own the old backend
     rig.options = options;
-    dismissToolTips();
-    app = std::make_unique<CyclerApplication>(rig.platform(dir.path()));
-    form = &app->mainForm();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    ASSERT_NO_FATAL_FAILURE(buildWindows(rig.platform(dir.path())));
     if (!rig.otherBackend) {
         ASSERT_NE(rig.serial, nullptr);
     }
 }
 
-void SimWindowTest::showTabOf(QWidget* w)
+void WindowTest::showTabOf(QWidget* w)
 {
     for (int i = 0; i < form->PageControl1->count(); ++i) {
         QWidget* tab = form->PageControl1->widget(i);
@@ -97,7 +106,7 @@ void SimWindowTest::showTabOf(QWidget* w)
     }
 }
 
-void SimWindowTest::chooseItem(QComboBox* combo, int index)
+void WindowTest::chooseItem(QComboBox* combo, int index)
 {
     ASSERT_TRUE(combo->isEnabled()) << combo->objectName().toStdString() << " is disabled";
     showTabOf(combo);
@@ -122,7 +131,7 @@ void SimWindowTest::chooseItem(QComboBox* combo, int index)
     ASSERT_EQ(activated.at(0).at(0).toInt(), index) << combo->objectName().toStdString();
 }
 
-void SimWindowTest::clickCheckBox(QCheckBox* box)
+void WindowTest::clickCheckBox(QCheckBox* box)
 {
     showTabOf(box);
     ASSERT_TRUE(box->isVisible()) << box->objectName().toStdString() << " is hidden";
@@ -135,7 +144,7 @@ void SimWindowTest::clickCheckBox(QCheckBox* box)
     ASSERT_NE(box->isChecked(), before) << "the click did not reach the box";
 }
 
-void SimWindowTest::clickRadio(RadioGroup* group, int item)
+void WindowTest::clickRadio(RadioGroup* group, int item)
 {
     showTabOf(group);
     QRadioButton* button = group->button(item);
@@ -149,7 +158,7 @@ void SimWindowTest::clickRadio(RadioGroup* group, int item)
     ASSERT_EQ(group->itemIndex(), item);
 }
 
-void SimWindowTest::clickButton(QPushButton* button)
+void WindowTest::clickButton(QPushButton* button)
 {
     showTabOf(button);
     ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString() << " is hidden";
@@ -157,7 +166,7 @@ void SimWindowTest::clickButton(QPushButton* button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void SimWindowTest::readFromCycler()
+void WindowTest::readFromCycler()
 {
     ASSERT_NO_FATAL_FAILURE(clickButton(form->BitBtn4));
     ASSERT_FALSE(form->isEnabled());
@@ -166,7 +175,7 @@ void SimWindowTest::readFromCycler()
     ASSERT_FALSE(windows().Confirm_Read->isVisible());
 }
 
-void SimWindowTest::writeToCycler()
+void WindowTest::writeToCycler()
 {
     ASSERT_NO_FATAL_FAILURE(clickButton(form->BitBtn3));
     ASSERT_FALSE(form->isEnabled());
@@ -175,14 +184,14 @@ void SimWindowTest::writeToCycler()
     ASSERT_FALSE(windows().Confirm_Write->isVisible());
 }
 
-void SimWindowTest::closeSuccessPopup()
+void WindowTest::closeSuccessPopup()
 {
     ASSERT_TRUE(windows().Success_Popup->isVisible());
     ASSERT_NO_FATAL_FAILURE(clickButton(windows().Success_Popup->Button1));
     ASSERT_FALSE(windows().Success_Popup->isVisible());
 }
 
-void SimWindowTest::closeErrorPopup()
+void WindowTest::closeErrorPopup()
 {
     ASSERT_TRUE(windows().Error_Popup->isVisible());
     ASSERT_NO_FATAL_FAILURE(clickButton(windows().Error_Popup->Button1));

@@ -39,18 +39,13 @@ std::vector<ControlState> settingsControlsState(const TMain_Form& form);
 // Hides any tool tip at once; Qt's own hiding waits on a real timer.
 void dismissToolTips();
 
-// The real windows on the in-process cycler and virtual time, the main window shown.
-class SimWindowTest : public ::testing::Test {
+// The real windows on a given platform, the main window shown, worked like a user.
+class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    // (Re)builds the windows with a fresh cycler holding `options`.
-    void startWindows(const sim::DeviceOptions& options = {});
-
-    sim::SimSerialBackend& serial() { return *rig.serial; }
-    // The device with its job run up to the virtual clock.
-    sim::DeviceModel& device() { return rig.serial->model(); }
+    // (Re)builds the windows on `platform`.
+    void buildWindows(Platform platform);
     const Windows& windows() { return app->windows(); }
 
     // The user's ways of working the controls.
@@ -67,10 +62,28 @@ protected:
     void closeSuccessPopup();
     void closeErrorPopup();
 
-    SimPlatform rig; // outlives the windows: their serial component owns rig.serial
     QTemporaryDir dir;
     std::unique_ptr<CyclerApplication> app;
     TMain_Form* form = nullptr;
+};
+
+// The windows on the in-process cycler and virtual time.
+class SimWindowTest : public WindowTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // (Re)builds the windows with a fresh cycler holding `options`.
+    void startWindows(const sim::DeviceOptions& options = {});
+
+    sim::SimSerialBackend& serial() { return *rig.serial; }
+    // The device with its job run up to the virtual clock.
+    sim::DeviceModel& device() { return rig.serial->model(); }
+
+    // The windows go before the platform they use, whatever way the test ends.
+    ~SimWindowTest() override { app.reset(); }
+
+    SimPlatform rig; // their serial component owns rig.serial and refers to rig.clock
 };
 
 } // namespace simtest
