@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,8 @@ struct NoLogCase {
     int warnings = 0;
 };
 
+void PrintTo(const NoLogCase& c, std::ostream* os) { *os << c.name; }
+
 class NoLogTest : public LogWindowTest, public ::testing::WithParamInterface<NoLogCase> {};
 
 TEST_P(NoLogTest, GivesTheErrorLineAndTheSeparatorAndSendsNothingMore)
@@ -238,6 +242,8 @@ struct PartialCase {
     bool alarmLines = true;
     enum class Timer { Line, None, Error } timer = Timer::Line;
 };
+
+void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
 
 class PartialAnswerTest : public LogWindowTest,
                           public ::testing::WithParamInterface<PartialCase> {};
@@ -286,6 +292,59 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"GarbledTimer", {"garbled:K"}, true, true, Timer::Error},
         PartialCase{"GarbledRecords", {"garbled:L"}, false, true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// Answers the simulated cycler never gives: the first letters are tested too.
+TEST_F(LogWindowTest, AnswersWithTheWrongFirstLetterAreNotTaken)
+{
+    const std::string log = "L100000" "20001E" "000000" "000000" "000000" "000000" "000000\r\n";
+    const std::string status = "P0C0081" "1517170F0F23231010021414060600080801\r\n";
+    const std::string timer = "K 0012C\r\n";
+    auto withLetter = [](std::string answer, char letter) {
+        answer[0] = letter;
+        return answer;
+    };
+    const std::vector<std::string> logLines{
+        "LOG: 00 day(s), 00 hr(s), 00 min(s) - DISCHARGING Battery #1 started.",
+        "LOG: 00 day(s), 01 hr(s), 00 min(s) - CHARGING Battery #1 started."};
+    const std::vector<std::string> alarmLines{kAlarmTexts[0], kAlarmTexts[7]};
+    const std::string timerLine = "TMR: 00 day(s), 10 hr(s), 00 min(s) - Current Timer value.";
+    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        all.push_back(kSeparator);
+        return all;
+    };
+    const struct {
+        const char* name;
+        std::deque<std::string> answers;
+        std::vector<std::string> lines;
+        std::size_t commands;
+    } cases[] = {
+        {"sound", {log, status, timer}, join({logLines, alarmLines, {timerLine}}), 3},
+        {"L answered with M", {withLetter(log, 'M'), status, timer}, join({{kErrorLine}}), 1},
+        {"S answered with Q", {log, withLetter(status, 'Q'), timer}, join({logLines, {timerLine}}), 3},
+        {"K answered with J", {log, status, withLetter(timer, 'J')}, join({logLines, alarmLines}), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simtest::ScriptedSerialBackend* line = nullptr;
+        rig.otherBackend = [&line, answers = c.answers] {
+            auto backend = std::make_unique<simtest::ScriptedSerialBackend>(answers);
+            line = backend.get();
+            return backend;
+        };
+        ASSERT_NO_FATAL_FAILURE(startWindows());
+        ASSERT_NE(line, nullptr);
+
+        ASSERT_NO_FATAL_FAILURE(downloadLog());
+
+        EXPECT_EQ(memoLines(), c.lines);
+        EXPECT_EQ(line->writes.size(), c.commands);
+        EXPECT_FALSE(line->isOpen());
+    }
+    rig.otherBackend = nullptr;
+}
 
 // --- Erase ---------------------------------------------------------------------------
 

@@ -36,9 +36,9 @@ long long ScriptedSerialBackend::write(std::string_view bytes)
     if (!open_)
         return -1;
     writes.emplace_back(bytes);
-    if (!bytes.empty() && bytes.back() == '\n' && !answers_.empty()) {
-        input_ += answers_.front();
-        answers_.pop_front();
+    if (!bytes.empty() && bytes.back() == '\n' && !answers.empty()) {
+        input_ += answers.front();
+        answers.pop_front();
     }
     return static_cast<long long>(bytes.size());
 }

@@ -41,7 +41,7 @@ public:
 // (nothing once they are used up): for frames the simulated cycler never sends.
 class ScriptedSerialBackend : public cyclerlink::SerialBackend {
 public:
-    explicit ScriptedSerialBackend(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+    explicit ScriptedSerialBackend(std::deque<std::string> script = {}) : answers(std::move(script)) {}
 
     bool open(const std::string&) override { return open_ = true; }
     bool configure(const cyclerlink::LineSettings&) override { return open_; }
@@ -52,10 +52,10 @@ public:
     std::string read(int maxBytes) override;
     void purge() override { input_.clear(); }
 
+    std::deque<std::string> answers; // one per command line, in order
     std::vector<std::string> writes;
 
 private:
-    std::deque<std::string> answers_;
     std::string input_;
     bool open_ = false;
 };

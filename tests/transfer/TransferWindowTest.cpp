@@ -547,6 +547,53 @@ TEST_F(TransferWindowTest, WriteShowsTheFirmwareVersionAsReceived)
     }
 }
 
+// Only positions 8-41 of the read-back are compared with the frame sent: the firmware
+// version, the mode byte and the alarm flags may be anything.
+TEST_F(TransferWindowTest, WriteVerifiesExactlyTheSettingsFieldsOfTheReadBack)
+{
+    const struct {
+        const char* name;
+        std::string head; // positions 1-7
+        int changedPosition; // 8-41 (0: none), set to another hex digit
+        bool passes;
+        const char* firmwareShown;
+    } cases[] = {
+        {"same", "P0C0000", 0, true, "0C"},
+        {"other firmware and mode byte", "P1F0300", 0, true, "1F"},
+        {"alarm flags set", "P0C0081", 0, true, "0C"},
+        {"cycle period differs", "P0C0000", 8, false, " Unknown "},
+        {"second time limit differs", "P0C0000", 41, false, " Unknown "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        simtest::ScriptedSerialBackend* line = nullptr;
+        rig.otherBackend = [&line] {
+            auto backend = std::make_unique<simtest::ScriptedSerialBackend>();
+            line = backend.get();
+            return backend;
+        };
+        ASSERT_NO_FATAL_FAILURE(startWindows());
+        ASSERT_NE(line, nullptr);
+        const std::string upload = transfer::buildUploadFrame(form->settingsFromControls());
+        std::string readBack = c.head + upload.substr(5, 34) + "01\r\n";
+        if (c.changedPosition > 0) {
+            char& ch = readBack[static_cast<std::size_t>(c.changedPosition - 1)];
+            ch = ch == '0' ? '1' : '0';
+        }
+        // R, U and R get no answer; S gets the read-back.
+        line->answers = {"", "", "", readBack};
+
+        ASSERT_NO_FATAL_FAILURE(writeToCycler());
+
+        EXPECT_EQ(line->writes, (std::vector<std::string>{"R\r\n", upload, "R\r\n", "S\r\n", "R\r\n"}));
+        EXPECT_EQ(windows().Success_Popup->isVisible(), c.passes);
+        EXPECT_EQ(windows().Error_Popup->isVisible(), !c.passes);
+        EXPECT_EQ(form->Label31->text(), c.passes ? " Success " : " Failure ");
+        EXPECT_EQ(form->Label29->text(), c.firmwareShown);
+    }
+    rig.otherBackend = nullptr;
+}
+
 // After a failure the bar stays full; the next transfer's steps start from there (the bar
 // starts over past its maximum) and the transfer still ends with a full bar.
 TEST_F(TransferWindowTest, BarAfterAFailureStaysFullAndTheNextTransferStillEndsFull)
@@ -554,7 +601,11 @@ TEST_F(TransferWindowTest, BarAfterAFailureStaysFullAndTheNextTransferStillEndsF
     device().setMisbehaviours(rules({"silent:S"}));
     ASSERT_NO_FATAL_FAILURE(readFromCycler());
     expectFailure();
-    ASSERT_NO_FATAL_FAILURE(closeErrorPopup());
+    // Closed from the title bar: as with its button, the bar stays full.
+    windows().Error_Popup->close();
+    EXPECT_FALSE(windows().Error_Popup->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(form->Label31->text(), " Failure ");
     ASSERT_EQ(form->ProgressBar1->value(), 100);
     device().setMisbehaviours({});
 
