@@ -19,8 +19,8 @@ CyclerSimProcess::CyclerSimProcess(const QStringList& arguments)
     }
     while (!process_.canReadLine()) {
         if (!process_.waitForReadyRead(kStartTimeoutMs)) {
-            error_ = "cycler-sim printed no terminal path: "
-                + process_.readAllStandardError().toStdString();
+            error_ = "cycler-sim printed no terminal path: " +
+                     process_.readAllStandardError().toStdString();
             return;
         }
     }

@@ -23,7 +23,10 @@
 
 namespace {
 
-void sleepingPause(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+void sleepingPause(int ms)
+{
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
 
 TEST(EndToEnd, StatusCommandOverThePseudoTerminal)
 {
@@ -47,8 +50,9 @@ TEST(EndToEnd, StatusCommandOverThePseudoTerminal)
 
         ASSERT_TRUE(com.Open());
         com.Purge();
-        const std::string answer = cyclerlink::exchange(com, sleepingPause, cyclerlink::kStatusCommand,
-                                                        cyclerlink::kPauses.readSettings.status);
+        const std::string answer =
+            cyclerlink::exchange(com, sleepingPause, cyclerlink::kStatusCommand,
+                                 cyclerlink::kPauses.readSettings.status);
         com.Close();
 
         EXPECT_TRUE(prompts.warnings.empty());
@@ -95,7 +99,8 @@ protected:
         return lines;
     }
 
-    std::shared_ptr<simtest::ScriptedPrompts> prompts = std::make_shared<simtest::ScriptedPrompts>();
+    std::shared_ptr<simtest::ScriptedPrompts> prompts =
+        std::make_shared<simtest::ScriptedPrompts>();
     std::unique_ptr<e2e::CyclerSimProcess> simulator;
 };
 

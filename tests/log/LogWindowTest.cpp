@@ -27,9 +27,12 @@ using Kind = sim::TraceEvent::Kind;
 
 // The window's texts, as the cycler's documentation gives them.
 const char* const kEventTexts[] = {
-    " - DISCHARGING Battery #1 started.", " - CHARGING Battery #1 started.",
-    " - DISCHARGING Battery #2 started.", " - CHARGING Battery #2 started.",
-    " - IDLE period started.",            " - OFF period started.",
+    " - DISCHARGING Battery #1 started.",
+    " - CHARGING Battery #1 started.",
+    " - DISCHARGING Battery #2 started.",
+    " - CHARGING Battery #2 started.",
+    " - IDLE period started.",
+    " - OFF period started.",
     " - End of Cycle reached.",
 };
 const char* const kAlarmTexts[] = {
@@ -117,8 +120,8 @@ protected:
         for (const sim::LogRecord& r : device().log()) {
             const int code = static_cast<int>(r.event);
             if (code >= 1 && code <= 7)
-                lines.push_back("LOG: " + cyclerlog::FormatElapsedTime(r.timeUnits * 120LL)
-                                + kEventTexts[code - 1]);
+                lines.push_back("LOG: " + cyclerlog::FormatElapsedTime(r.timeUnits * 120LL) +
+                                kEventTexts[code - 1]);
         }
         return lines;
     }
@@ -132,8 +135,8 @@ protected:
     }
     std::string expectedTimerLine()
     {
-        return "TMR: " + cyclerlog::FormatElapsedTime(device().timerUnits() * 120LL)
-            + " - Current Timer value.";
+        return "TMR: " + cyclerlog::FormatElapsedTime(device().timerUnits() * 120LL) +
+               " - Current Timer value.";
     }
     std::vector<std::string> expectedBlock()
     {
@@ -203,7 +206,10 @@ struct NoLogCase {
     int warnings = 0;
 };
 
-void PrintTo(const NoLogCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NoLogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NoLogTest : public LogWindowTest, public ::testing::WithParamInterface<NoLogCase> {};
 
@@ -226,9 +232,8 @@ TEST_P(NoLogTest, GivesTheErrorLineAndTheSeparatorAndSendsNothingMore)
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoLogTest,
     ::testing::Values(NoLogCase{"NoAnswer", {"silent"}}, NoLogCase{"DeafCycler", {"deaf"}},
-                      NoLogCase{"LNotAnswered", {"silent:L"}},
-                      NoLogCase{"LShort", {"short:L"}}, NoLogCase{"L44", {"short=44:L"}},
-                      NoLogCase{"LTooLate", {"late=400:L"}},
+                      NoLogCase{"LNotAnswered", {"silent:L"}}, NoLogCase{"LShort", {"short:L"}},
+                      NoLogCase{"L44", {"short=44:L"}}, NoLogCase{"LTooLate", {"late=400:L"}},
                       NoLogCase{"PortCannotBeOpened", {}, true, 3}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -243,7 +248,10 @@ struct PartialCase {
     enum class Timer { Line, None, Error } timer = Timer::Line;
 };
 
-void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PartialCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PartialAnswerTest : public LogWindowTest,
                           public ::testing::WithParamInterface<PartialCase> {};
@@ -276,28 +284,35 @@ TEST_P(PartialAnswerTest, LeavesOutWhatWasNotAnsweredAndEndsWithTheSeparator)
 using Timer = PartialCase::Timer;
 INSTANTIATE_TEST_SUITE_P(
     Cases, PartialAnswerTest,
-    ::testing::Values(
-        PartialCase{"SNotAnswered", {"silent:S"}, true, false},
-        PartialCase{"SShort", {"short:S"}, true, false},
-        PartialCase{"S44", {"short=44:S"}, true, false},
-        PartialCase{"KNotAnswered", {"silent:K"}, true, true, Timer::None},
-        PartialCase{"KShort", {"short=8:K"}, true, true, Timer::None},
-        PartialCase{"NeitherSNorK", {"silent:S", "silent:K"}, true, false, Timer::None},
-        // The late S answer arrives while K is awaited and is read in its place.
-        PartialCase{"SLateShiftsK", {"late=600:S"}, true, false, Timer::None},
-        // L's answer is still arriving when it is read; the rest starts S's answer.
-        PartialCase{"BytesAfterLShiftS", {"trailing=100:L"}, true, false},
-        PartialCase{"BytesAfterSShiftK", {"trailing=100:S"}, true, true, Timer::None},
-        // Answers that pass their test but hold non-hexadecimal times or codes.
-        PartialCase{"GarbledTimer", {"garbled:K"}, true, true, Timer::Error},
-        PartialCase{"GarbledRecords", {"garbled:L"}, false, true}),
+    ::testing::Values(PartialCase{"SNotAnswered", {"silent:S"}, true, false},
+                      PartialCase{"SShort", {"short:S"}, true, false},
+                      PartialCase{"S44", {"short=44:S"}, true, false},
+                      PartialCase{"KNotAnswered", {"silent:K"}, true, true, Timer::None},
+                      PartialCase{"KShort", {"short=8:K"}, true, true, Timer::None},
+                      PartialCase{
+                          "NeitherSNorK", {"silent:S", "silent:K"}, true, false, Timer::None},
+                      // The late S answer arrives while K is awaited and is read in its place.
+                      PartialCase{"SLateShiftsK", {"late=600:S"}, true, false, Timer::None},
+                      // L's answer is still arriving when it is read; the rest starts S's answer.
+                      PartialCase{"BytesAfterLShiftS", {"trailing=100:L"}, true, false},
+                      PartialCase{"BytesAfterSShiftK", {"trailing=100:S"}, true, true, Timer::None},
+                      // Answers that pass their test but hold non-hexadecimal times or codes.
+                      PartialCase{"GarbledTimer", {"garbled:K"}, true, true, Timer::Error},
+                      PartialCase{"GarbledRecords", {"garbled:L"}, false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // Answers the simulated cycler never gives: the first letters are tested too.
 TEST_F(LogWindowTest, AnswersWithTheWrongFirstLetterAreNotTaken)
 {
-    const std::string log = "L100000" "20001E" "000000" "000000" "000000" "000000" "000000\r\n";
-    const std::string status = "P0C0081" "1517170F0F23231010021414060600080801\r\n";
+    const std::string log = "L100000"
+                            "20001E"
+                            "000000"
+                            "000000"
+                            "000000"
+                            "000000"
+                            "000000\r\n";
+    const std::string status = "P0C0081"
+                               "1517170F0F23231010021414060600080801\r\n";
     const std::string timer = "K 0012C\r\n";
     auto withLetter = [](std::string answer, char letter) {
         answer[0] = letter;
@@ -323,8 +338,14 @@ TEST_F(LogWindowTest, AnswersWithTheWrongFirstLetterAreNotTaken)
     } cases[] = {
         {"sound", {log, status, timer}, join({logLines, alarmLines, {timerLine}}), 3},
         {"L answered with M", {withLetter(log, 'M'), status, timer}, join({{kErrorLine}}), 1},
-        {"S answered with Q", {log, withLetter(status, 'Q'), timer}, join({logLines, {timerLine}}), 3},
-        {"K answered with J", {log, status, withLetter(timer, 'J')}, join({logLines, alarmLines}), 3},
+        {"S answered with Q",
+         {log, withLetter(status, 'Q'), timer},
+         join({logLines, {timerLine}}),
+         3},
+        {"K answered with J",
+         {log, status, withLetter(timer, 'J')},
+         join({logLines, alarmLines}),
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,10 +383,11 @@ TEST_F(LogWindowTest, EraseWithYesSendsExactlyCAndAppendsOneLine)
     EXPECT_TRUE(serial().trace().empty()) << "nothing is sent before YES";
     ASSERT_NO_FATAL_FAILURE(clickButton(eraseDialog()->Yes_log_erase_button));
 
-    const std::vector<sim::TraceEvent> expected{
-        {t0, Kind::Open, "/dev/sim1", true}, {t0, Kind::Configure, "2400", true},
-        {t0, Kind::Purge, "", true},         {t0, Kind::Write, "C\r\n", true},
-        {t0, Kind::Close, "", true}};
+    const std::vector<sim::TraceEvent> expected{{t0, Kind::Open, "/dev/sim1", true},
+                                                {t0, Kind::Configure, "2400", true},
+                                                {t0, Kind::Purge, "", true},
+                                                {t0, Kind::Write, "C\r\n", true},
+                                                {t0, Kind::Close, "", true}};
     EXPECT_EQ(serial().trace(), expected) << serial().traceText();
     EXPECT_TRUE(rig.pauses.empty());
     std::vector<std::string> after = earlier;
@@ -402,7 +424,10 @@ TEST_F(LogWindowTest, EraseAnsweredNoOrClosedSendsNothingAndLeavesTheWindowUsabl
         const char* name;
         void (*answer)(TConfirm_Erase_Logs_Form*);
     } answers[] = {
-        {"NO", [](TConfirm_Erase_Logs_Form* d) { QTest::mouseClick(d->No_log_erase_button, Qt::LeftButton); }},
+        {"NO",
+         [](TConfirm_Erase_Logs_Form* d) {
+             QTest::mouseClick(d->No_log_erase_button, Qt::LeftButton);
+         }},
         {"closed", [](TConfirm_Erase_Logs_Form* d) { d->close(); }},
     };
     ASSERT_NO_FATAL_FAILURE(downloadLog());

@@ -18,7 +18,10 @@ cyclerlink::Prompts::Answer ScriptedPrompts::warningAbortRetry(const std::string
     return a;
 }
 
-void ScriptedPrompts::message(const std::string& text) { messages.push_back(text); }
+void ScriptedPrompts::message(const std::string& text)
+{
+    messages.push_back(text);
+}
 
 std::optional<std::string> ScriptedPrompts::openFile(const std::string& title, const std::string&,
                                                      const std::string&, const std::string&)

@@ -41,11 +41,17 @@ public:
 // (nothing once they are used up): for frames the simulated cycler never sends.
 class ScriptedSerialBackend : public cyclerlink::SerialBackend {
 public:
-    explicit ScriptedSerialBackend(std::deque<std::string> script = {}) : answers(std::move(script)) {}
+    explicit ScriptedSerialBackend(std::deque<std::string> script = {}) : answers(std::move(script))
+    {
+    }
 
     bool open(const std::string&) override { return open_ = true; }
     bool configure(const cyclerlink::LineSettings&) override { return open_; }
-    void close() override { open_ = false; input_.clear(); }
+    void close() override
+    {
+        open_ = false;
+        input_.clear();
+    }
     bool isOpen() const override { return open_; }
     long long write(std::string_view bytes) override;
     int queued() override { return static_cast<int>(input_.size()); }
@@ -66,11 +72,11 @@ private:
 class SimPlatform {
 public:
     sim::VirtualClock clock;
-    sim::DeviceOptions options;                 // for the next backend made
+    sim::DeviceOptions options; // for the next backend made
     std::shared_ptr<ScriptedPrompts> prompts = std::make_shared<ScriptedPrompts>();
-    std::vector<int> pauses;                    // every pause, in order
-    std::function<void(int ms)> onPause;        // runs at the start of each pause
-    sim::SimSerialBackend* serial = nullptr;    // the last backend made (owned by the window)
+    std::vector<int> pauses;                 // every pause, in order
+    std::function<void(int ms)> onPause;     // runs at the start of each pause
+    sim::SimSerialBackend* serial = nullptr; // the last backend made (owned by the window)
     // When set, the windows get this backend instead of the simulated cycler (serial null).
     std::function<std::unique_ptr<cyclerlink::SerialBackend>()> otherBackend;
     int backendsMade = 0;
@@ -95,5 +101,8 @@ void putSettings(sim::SimSerialBackend& serial, const sim::UploadFields& fields)
 
 namespace sim {
 // Readable trace events in failure messages.
-inline void PrintTo(const TraceEvent& event, std::ostream* os) { *os << toString(event); }
+inline void PrintTo(const TraceEvent& event, std::ostream* os)
+{
+    *os << toString(event);
+}
 } // namespace sim

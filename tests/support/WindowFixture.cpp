@@ -85,7 +85,10 @@ void SimWindowTest::SetUp()
     ASSERT_NO_FATAL_FAILURE(startWindows());
 }
 
-void SimWindowTest::TearDown() { WindowTest::TearDown(); }
+void SimWindowTest::TearDown()
+{
+    WindowTest::TearDown();
+}
 
 void SimWindowTest::startWindows(const sim::DeviceOptions& options)
 {

@@ -31,7 +31,10 @@ const QColor kYellow{255, 255, 0};
 const QColor kRed{255, 0, 0};
 const QColor kGreen{0, 255, 0};
 
-QColor background(const QLabel* label) { return label->palette().color(QPalette::Window); }
+QColor background(const QLabel* label)
+{
+    return label->palette().color(QPalette::Window);
+}
 
 std::string hex2(unsigned value)
 {
@@ -97,10 +100,20 @@ config::Settings distinctSettings()
     s.cycleMode = 1;
     s.cyclePeriod = 6;
     s.numCycles = 19;
-    s.battery[0] = {.capacity = 0, .cells = 0, .override = false, .dischCurrent = 45,
-                    .dischVolt = 26, .chrgCurrent = 30, .chrgDuration = 47};
-    s.battery[1] = {.capacity = 45, .cells = 9, .override = false, .dischCurrent = 0,
-                    .dischVolt = 0, .chrgCurrent = 45, .chrgDuration = 5};
+    s.battery[0] = {.capacity = 0,
+                    .cells = 0,
+                    .override = false,
+                    .dischCurrent = 45,
+                    .dischVolt = 26,
+                    .chrgCurrent = 30,
+                    .chrgDuration = 47};
+    s.battery[1] = {.capacity = 45,
+                    .cells = 9,
+                    .override = false,
+                    .dischCurrent = 0,
+                    .dischVolt = 0,
+                    .chrgCurrent = 45,
+                    .chrgDuration = 5};
     return s;
 }
 
@@ -184,8 +197,8 @@ TEST_F(TransferWindowTest, ReadShowsTheFrameExactlyEvenWhereItDiffersFromDefault
     // Open, purge, S, one second, read, close.
     const std::string frame = serial().trace().size() > 4 ? serial().trace()[4].data : "";
     const std::vector<sim::TraceEvent> expected{
-        {t0, Kind::Open, "/dev/sim1", true}, {t0, Kind::Configure, "2400", true},
-        {t0, Kind::Purge, "", true},         {t0, Kind::Write, "S\r\n", true},
+        {t0, Kind::Open, "/dev/sim1", true},  {t0, Kind::Configure, "2400", true},
+        {t0, Kind::Purge, "", true},          {t0, Kind::Write, "S\r\n", true},
         {t0 + 1000, Kind::Read, frame, true}, {t0 + 1000, Kind::Close, "", true}};
     EXPECT_EQ(serial().trace(), expected) << serial().traceText();
     EXPECT_EQ(frame.size(), 45u);
@@ -237,8 +250,9 @@ TEST_F(TransferWindowTest, ReadWithOverridesTicksBothBoxesAndKeepsTheLoadedValue
         EXPECT_TRUE(b.override->isChecked());
         for (QComboBox* list : {b.dischCurrent, b.dischVolt, b.chrgCurrent, b.chrgDuration})
             EXPECT_TRUE(list->isEnabled()) << list->objectName().toStdString();
-        for (QWidget* w : {static_cast<QWidget*>(b.capacity), static_cast<QWidget*>(b.capacityCaption),
-                           static_cast<QWidget*>(b.capacityUnit)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(b.capacity), static_cast<QWidget*>(b.capacityCaption),
+              static_cast<QWidget*>(b.capacityUnit)})
             EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     }
 }
@@ -308,7 +322,8 @@ TEST_F(TransferWindowTest, ReadOfABitFieldThatIsNotHexadecimalShowsTheMessageAnd
         ASSERT_NO_FATAL_FAILURE(readFromCycler());
 
         expectSuccess("12");
-        EXPECT_EQ(rig.prompts->messages, std::vector<std::string>{"This is not hexadecimal number"});
+        EXPECT_EQ(rig.prompts->messages,
+                  std::vector<std::string>{"This is not hexadecimal number"});
         const config::Settings s = form->settingsFromControls();
         EXPECT_EQ(s.cycleMode, c.cycleMode);
         EXPECT_EQ(s.numBatteries, c.numBatteries);
@@ -333,7 +348,10 @@ struct FailureCase {
     int warnings = 0; // "Error opening COM1: " boxes, each answered Abort
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TransferFailureTest : public TransferWindowTest,
                             public ::testing::WithParamInterface<FailureCase> {
@@ -394,25 +412,22 @@ TEST_P(ReadFailureTest, EndsInTheFailureOutcomeAndChangesNoSetting)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadFailureTest,
-    ::testing::Values(
-        FailureCase{"NoAnswer", {"silent"}},
-        FailureCase{"DeafCycler", {"deaf"}},
-        FailureCase{"AnswerTooLate", {"late=900:S"}},
-        FailureCase{"Short44", {"short=44:S"}},
-        FailureCase{"ShortHalf", {"short:S"}},
-        FailureCase{"Garbled", {"garbled:S"}},
-        FailureCase{"PortCannotBeOpened", {}, 0, 0, true, 3},
-        FailureCase{"Cells0B", {}, sim::kFieldCells1, 0x0B},
-        FailureCase{"Cells00", {}, sim::kFieldCells2, 0x00},
-        FailureCase{"Capacity04", {}, sim::kFieldCapacity1, 0x04},
-        FailureCase{"Capacity33", {}, sim::kFieldCapacity2, 0x33},
-        FailureCase{"CyclePeriod00", {}, sim::kFieldCyclePeriod, 0x00},
-        FailureCase{"CyclePeriod5B", {}, sim::kFieldCyclePeriod, 0x5B},
-        FailureCase{"Cycles15", {}, sim::kFieldNumCycles, 0x15},
-        FailureCase{"ChargeDuration48", {}, sim::kFieldChrgDuration2, 0x48},
-        FailureCase{"ChargeCurrent2E", {}, sim::kFieldChrgCurrent1, 0x2E},
-        FailureCase{"DischargeCurrentFF", {}, sim::kFieldDischCurrent2, 0xFF},
-        FailureCase{"DischargeVolt1B", {}, sim::kFieldDischVolt1, 0x1B}),
+    ::testing::Values(FailureCase{"NoAnswer", {"silent"}}, FailureCase{"DeafCycler", {"deaf"}},
+                      FailureCase{"AnswerTooLate", {"late=900:S"}},
+                      FailureCase{"Short44", {"short=44:S"}}, FailureCase{"ShortHalf", {"short:S"}},
+                      FailureCase{"Garbled", {"garbled:S"}},
+                      FailureCase{"PortCannotBeOpened", {}, 0, 0, true, 3},
+                      FailureCase{"Cells0B", {}, sim::kFieldCells1, 0x0B},
+                      FailureCase{"Cells00", {}, sim::kFieldCells2, 0x00},
+                      FailureCase{"Capacity04", {}, sim::kFieldCapacity1, 0x04},
+                      FailureCase{"Capacity33", {}, sim::kFieldCapacity2, 0x33},
+                      FailureCase{"CyclePeriod00", {}, sim::kFieldCyclePeriod, 0x00},
+                      FailureCase{"CyclePeriod5B", {}, sim::kFieldCyclePeriod, 0x5B},
+                      FailureCase{"Cycles15", {}, sim::kFieldNumCycles, 0x15},
+                      FailureCase{"ChargeDuration48", {}, sim::kFieldChrgDuration2, 0x48},
+                      FailureCase{"ChargeCurrent2E", {}, sim::kFieldChrgCurrent1, 0x2E},
+                      FailureCase{"DischargeCurrentFF", {}, sim::kFieldDischCurrent2, 0xFF},
+                      FailureCase{"DischargeVolt1B", {}, sim::kFieldDischVolt1, 0x1B}),
     caseName);
 
 class WriteFailureTest : public TransferFailureTest {
@@ -448,18 +463,17 @@ TEST_P(WriteFailureTest, EndsInTheFailureOutcomeAndChangesNoSetting)
     expectSuccess("0C");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteFailureTest,
-    ::testing::Values(FailureCase{"NoAnswer", {"silent:S"}},
-                      FailureCase{"DeafCycler", {"deaf"}},
-                      FailureCase{"UploadNotTaken", {"deaf:U"}},
-                      FailureCase{"AnswerTooLate", {"late=900:S"}},
-                      FailureCase{"ShortHalf", {"short:S"}},
-                      FailureCase{"Short40", {"short=40:S"}},
-                      FailureCase{"Garbled", {"garbled:S"}},
-                      FailureCase{"LowerCase", {"lowercase:S"}},
-                      FailureCase{"PortCannotBeOpened", {}, 0, 0, true, 7}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, WriteFailureTest,
+                         ::testing::Values(FailureCase{"NoAnswer", {"silent:S"}},
+                                           FailureCase{"DeafCycler", {"deaf"}},
+                                           FailureCase{"UploadNotTaken", {"deaf:U"}},
+                                           FailureCase{"AnswerTooLate", {"late=900:S"}},
+                                           FailureCase{"ShortHalf", {"short:S"}},
+                                           FailureCase{"Short40", {"short=40:S"}},
+                                           FailureCase{"Garbled", {"garbled:S"}},
+                                           FailureCase{"LowerCase", {"lowercase:S"}},
+                                           FailureCase{"PortCannotBeOpened", {}, 0, 0, true, 7}),
+                         caseName);
 
 // --- Writing -------------------------------------------------------------------------
 
@@ -479,22 +493,17 @@ TEST_F(TransferWindowTest, WriteSendsTheFrameFramedByResetsWithTheExpectedPauses
     const std::vector<sim::TraceEvent>& trace = serial().trace();
     const std::string readBack = trace.size() > 7 ? trace[7].data : "";
     const std::vector<sim::TraceEvent> expected{
-        {t0, Kind::Open, "/dev/sim1", true},
-        {t0, Kind::Configure, "2400", true},
-        {t0, Kind::Write, "R\r\n", true},
-        {t0 + 1000, Kind::Write, upload, true},
-        {t0 + 2000, Kind::Write, "R\r\n", true},
-        {t0 + 3000, Kind::Purge, "", true},
-        {t0 + 3000, Kind::Write, "S\r\n", true},
-        {t0 + 4000, Kind::Read, readBack, true},
-        {t0 + 4000, Kind::Write, "R\r\n", true},
-        {t0 + 4000, Kind::Close, "", true},
+        {t0, Kind::Open, "/dev/sim1", true},     {t0, Kind::Configure, "2400", true},
+        {t0, Kind::Write, "R\r\n", true},        {t0 + 1000, Kind::Write, upload, true},
+        {t0 + 2000, Kind::Write, "R\r\n", true}, {t0 + 3000, Kind::Purge, "", true},
+        {t0 + 3000, Kind::Write, "S\r\n", true}, {t0 + 4000, Kind::Read, readBack, true},
+        {t0 + 4000, Kind::Write, "R\r\n", true}, {t0 + 4000, Kind::Close, "", true},
     };
     EXPECT_EQ(trace, expected) << serial().traceText();
     EXPECT_EQ(rig.pauses, (std::vector<int>{1000, 1000, 1000, 1000}));
     // The cycler took the frame and reported it back two places further right.
-    EXPECT_EQ(readBack, "P0C" + upload.substr(1, 2) + "00" + upload.substr(5, 34)
-                            + hex2(device().stageCode()) + "\r\n");
+    EXPECT_EQ(readBack, "P0C" + upload.substr(1, 2) + "00" + upload.substr(5, 34) +
+                            hex2(device().stageCode()) + "\r\n");
     sim::UploadFields sent{};
     ASSERT_TRUE(sim::DeviceModel::parseUploadLine(upload, sent));
     EXPECT_EQ(device().settings(), sent);
@@ -553,7 +562,7 @@ TEST_F(TransferWindowTest, WriteVerifiesExactlyTheSettingsFieldsOfTheReadBack)
 {
     const struct {
         const char* name;
-        std::string head; // positions 1-7
+        std::string head;    // positions 1-7
         int changedPosition; // 8-41 (0: none), set to another hex digit
         bool passes;
         const char* firmwareShown;
@@ -585,7 +594,8 @@ TEST_F(TransferWindowTest, WriteVerifiesExactlyTheSettingsFieldsOfTheReadBack)
 
         ASSERT_NO_FATAL_FAILURE(writeToCycler());
 
-        EXPECT_EQ(line->writes, (std::vector<std::string>{"R\r\n", upload, "R\r\n", "S\r\n", "R\r\n"}));
+        EXPECT_EQ(line->writes,
+                  (std::vector<std::string>{"R\r\n", upload, "R\r\n", "S\r\n", "R\r\n"}));
         EXPECT_EQ(windows().Success_Popup->isVisible(), c.passes);
         EXPECT_EQ(windows().Error_Popup->isVisible(), !c.passes);
         EXPECT_EQ(form->Label31->text(), c.passes ? " Success " : " Failure ");
@@ -651,16 +661,16 @@ protected:
             }
         }
         QComboBox* jobList = form->Cycle_Mode_RadioGroup->itemIndex() == 0
-            ? form->Cycle_Duration_ComboBox
-            : form->NumCycles_ComboBox;
+                                 ? form->Cycle_Duration_ComboBox
+                                 : form->NumCycles_ComboBox;
         ASSERT_NO_FATAL_FAILURE(chooseItem(jobList, pick(jobList->count())));
     }
 
     // Some other settings, so the read has something to undo.
     void changeTheWindow()
     {
-        ASSERT_NO_FATAL_FAILURE(
-            clickRadio(form->Number_Batt_RadioGroup, 1 - form->Number_Batt_RadioGroup->itemIndex()));
+        ASSERT_NO_FATAL_FAILURE(clickRadio(form->Number_Batt_RadioGroup,
+                                           1 - form->Number_Batt_RadioGroup->itemIndex()));
         ASSERT_NO_FATAL_FAILURE(
             clickRadio(form->Cycle_Mode_RadioGroup, 1 - form->Cycle_Mode_RadioGroup->itemIndex()));
         ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->CheckBox1));
