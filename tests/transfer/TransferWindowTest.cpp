@@ -540,6 +540,22 @@ TEST_F(TransferWindowTest, WriteWithBothOverridesSendsTheOverrideFieldsAndPasses
     EXPECT_EQ(fieldOf(device().settings(), sim::kFieldOverride), 0x03);
 }
 
+// Whatever the cycler says to R and U is dropped by the purge before S; bytes after the
+// read-back's settings fields and an answer complete within its second do not matter.
+TEST_F(TransferWindowTest, WritePassesWhateverComesBeforeOrAfterTheReadBack)
+{
+    for (const char* misbehaviour : {"trailing:R", "trailing=30:U", "trailing", "late=700:S"}) {
+        SCOPED_TRACE(misbehaviour);
+        ASSERT_NO_FATAL_FAILURE(startWindows());
+        ASSERT_NO_FATAL_FAILURE(chooseItem(form->NumCells1_ComboBox, 9));
+        device().setMisbehaviours(rules({misbehaviour}));
+
+        ASSERT_NO_FATAL_FAILURE(writeToCycler());
+
+        expectSuccess("0C");
+    }
+}
+
 TEST_F(TransferWindowTest, WriteShowsTheFirmwareVersionAsReceived)
 {
     const struct {
