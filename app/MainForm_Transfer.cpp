@@ -36,6 +36,8 @@ void TMain_Form::showTransferResult(const QString& text, const QColor& backgroun
 {
     Label31->setText(text);
     widgets::setBackground(Label31, background);
+    Label31->adjustSize(); // the colour stands behind the text only
+
 }
 
 void TMain_Form::ReadSettingsFromCycler()
