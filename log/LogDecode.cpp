@@ -10,7 +10,7 @@ namespace {
 
 bool acceptedBy(std::string_view response, std::size_t lfPos, char letter)
 {
-    return response.size() >= lfPos && response[lfPos - 1] == '\n' && response[0] == letter;
+    return cyclerlink::lengthMarkerOk(response, lfPos) && cyclerlink::firstLetterIs(response, letter);
 }
 
 std::string timeText(unsigned units)
@@ -35,15 +35,19 @@ std::string FormatElapsedTime(long long seconds)
 
 bool isLogResponse(std::string_view response)
 {
-    return acceptedBy(response, kLogResponseLength, 'L');
+    return acceptedBy(response, kLogResponseLength, cyclerlink::kLogFirstLetter);
 }
 
 bool isTimerResponse(std::string_view response)
 {
-    return acceptedBy(response, kTimerResponseLength, 'K');
+    return acceptedBy(response, kTimerResponseLength, cyclerlink::kTimerFirstLetter);
 }
 
-bool isAlarmStatus(std::string_view response) { return acceptedBy(response, kStatusLength, 'P'); }
+bool isAlarmStatus(std::string_view response)
+{
+    return transfer::isStatusFrame(response) &&
+           cyclerlink::firstLetterIs(response, cyclerlink::kStatusFirstLetter);
+}
 
 std::vector<std::string> decodeLogRecords(std::string_view logResponse)
 {
@@ -69,9 +73,9 @@ std::vector<std::string> decodeLogRecords(std::string_view logResponse)
 
 std::string_view alarmFieldText(std::string_view statusResponse)
 {
-    if (statusResponse.size() < kAlarmPos - 1)
+    if (statusResponse.size() < transfer::kStatusAlarmPos - 1)
         return {};
-    return statusResponse.substr(kAlarmPos - 1, kAlarmWidth);
+    return statusResponse.substr(transfer::kStatusAlarmPos - 1, transfer::kFieldWidth);
 }
 
 std::vector<std::string> alarmLines(std::string_view bits)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Frames.h"
+#include "Protocol.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -12,17 +15,13 @@ namespace cyclerlog {
 // Positions count from 1, as the cycler documents them.
 
 // Answer to "L": "L", seven 6-character records, one unread byte, LF.
-inline constexpr std::size_t kLogResponseLength = 45;
+inline constexpr std::size_t kLogResponseLength = cyclerlink::kLogLfPosition;
 inline constexpr std::size_t kRecordCount = 7;
 inline constexpr std::size_t kRecordWidth = 6; // code digit, then a 5-digit time
 inline constexpr std::size_t kTimeWidth = 5;
 // Answer to "K": "K", one unread byte, the 5-digit timer, one unread byte, LF.
-inline constexpr std::size_t kTimerResponseLength = 9;
+inline constexpr std::size_t kTimerResponseLength = cyclerlink::kTimerLfPosition;
 inline constexpr std::size_t kTimerPos = 3;
-// Alarm flags of the status frame ("P" ... LF at 45).
-inline constexpr std::size_t kStatusLength = 45;
-inline constexpr std::size_t kAlarmPos = 6;
-inline constexpr std::size_t kAlarmWidth = 2;
 
 // The cycler counts time in two-minute units.
 inline constexpr long long kSecondsPerUnit = 120;

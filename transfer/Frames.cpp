@@ -78,7 +78,7 @@ int fieldMaximum(const FrameField& field) { return wireValue(field, field.list->
 
 bool isStatusFrame(std::string_view response)
 {
-    return response.size() >= kStatusFrameLength && response[kStatusFrameLength - 1] == '\n';
+    return cyclerlink::lengthMarkerOk(response, kStatusFrameLength);
 }
 
 unsigned dischargeTimeLimit(const config::BatterySettings& battery)

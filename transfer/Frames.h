@@ -2,6 +2,7 @@
 
 #include "Hex.h"
 #include "Lists.h"
+#include "Protocol.h"
 #include "Result.h"
 #include "Settings.h"
 
@@ -16,7 +17,7 @@ namespace transfer {
 
 // The cycler's answer to "S": "P", firmware, mode byte, alarm flags, the settings, the
 // override flags, both discharge time limits, the stage code, one unread byte, LF.
-inline constexpr std::size_t kStatusFrameLength = 45;
+inline constexpr std::size_t kStatusFrameLength = cyclerlink::kStatusLfPosition;
 // "U", 19 two-digit fields, CR LF.
 inline constexpr std::size_t kUploadFrameLength = 41;
 
