@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace simtest {
@@ -11,6 +13,8 @@ namespace simtest {
 cyclerlink::Prompts::Answer ScriptedPrompts::warningAbortRetry(const std::string& text)
 {
     warnings.push_back(text);
+    if (onWarning)
+        onWarning(text);
     if (answers.empty())
         return Answer::Abort;
     const Answer a = answers.front();
@@ -103,6 +107,60 @@ void putSettings(sim::SimSerialBackend& serial, const sim::UploadFields& fields)
 {
     sim::DeviceModel& model = serial.model();
     model.receive(uploadLine(fields), serial.clock().now());
+}
+
+std::uint8_t& field(sim::UploadFields& fields, int number)
+{
+    return fields[static_cast<std::size_t>(number - 1)];
+}
+
+std::uint8_t field(const sim::UploadFields& fields, int number)
+{
+    return fields[static_cast<std::size_t>(number - 1)];
+}
+
+sim::MisbehaviourSet misbehaviours(const std::vector<const char*>& texts)
+{
+    sim::MisbehaviourSet set;
+    for (const char* text : texts) {
+        std::string error;
+        const auto rule = sim::parseMisbehaviour(text, &error);
+        EXPECT_TRUE(rule.has_value()) << text << ": " << error;
+        if (rule)
+            set.add(*rule);
+    }
+    return set;
+}
+
+namespace {
+
+using Kind = sim::TraceEvent::Kind;
+
+std::vector<std::string> traceData(const sim::SimSerialBackend& serial, Kind kind, bool okOnly)
+{
+    std::vector<std::string> data;
+    for (const sim::TraceEvent& e : serial.trace())
+        if (e.kind == kind && (e.ok || !okOnly))
+            data.push_back(e.data);
+    return data;
+}
+
+} // namespace
+
+std::vector<std::string> openedPaths(const sim::SimSerialBackend& serial)
+{
+    return traceData(serial, Kind::Open, true);
+}
+
+int closeCount(const sim::SimSerialBackend& serial)
+{
+    // The cycler records a close only where there was an open port to close.
+    return static_cast<int>(traceData(serial, Kind::Close, false).size());
+}
+
+std::vector<std::string> commandsSent(const sim::SimSerialBackend& serial)
+{
+    return traceData(serial, Kind::Write, false);
 }
 
 } // namespace simtest

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ class ScriptedPrompts : public cyclerlink::Prompts {
 public:
     std::deque<Answer> answers;
     std::vector<std::string> warnings;
+    // Runs as each warning is asked, before it is answered: the user mending the line
+    // before answering Retry.
+    std::function<void(const std::string& text)> onWarning;
     std::vector<std::string> messages;
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<std::string> fileTitles;
@@ -96,6 +100,20 @@ std::string uploadLine(const sim::UploadFields& fields);
 // Makes the cycler hold `fields`, as if the tool had uploaded them (any values, also those
 // the tool's lists lack). The job is not restarted.
 void putSettings(sim::SimSerialBackend& serial, const sim::UploadFields& fields);
+
+// Field `number` (counted from 1, as the device's field table does) of a settings line.
+std::uint8_t& field(sim::UploadFields& fields, int number);
+std::uint8_t field(const sim::UploadFields& fields, int number);
+
+// Misbehaviour rules in cycler-sim's command-line form ("silent:S", "late=700:S"); a text
+// that does not parse fails the test.
+sim::MisbehaviourSet misbehaviours(const std::vector<const char*>& texts);
+
+// Read from the line's trace since it was last cleared: the paths that opened, in order;
+// how often the open port was closed; the bytes of every write, sent or refused.
+std::vector<std::string> openedPaths(const sim::SimSerialBackend& serial);
+int closeCount(const sim::SimSerialBackend& serial);
+std::vector<std::string> commandsSent(const sim::SimSerialBackend& serial);
 
 } // namespace simtest
 

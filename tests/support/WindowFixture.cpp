@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -19,6 +20,11 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace simtest {
 
@@ -100,6 +106,20 @@ void SimWindowTest::startWindows(const sim::DeviceOptions& options)
     }
 }
 
+void SimWindowTest::startWindowsOnScriptedLine(std::deque<std::string> answers)
+{
+    scriptedLine_ = nullptr;
+    rig.otherBackend = [this, answers = std::move(answers)] {
+        auto line = std::make_unique<ScriptedSerialBackend>(answers);
+        scriptedLine_ = line.get();
+        return line;
+    };
+    startWindows();
+    rig.otherBackend = nullptr; // the windows made their one backend
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(scriptedLine_, nullptr);
+}
+
 void WindowTest::showTabOf(QWidget* w)
 {
     for (int i = 0; i < form->PageControl1->count(); ++i) {
@@ -132,6 +152,14 @@ void WindowTest::chooseItem(QComboBox* combo, int index)
     ASSERT_FALSE(view->window()->isVisible()) << "the list stayed open";
     ASSERT_EQ(activated.count(), 1) << combo->objectName().toStdString();
     ASSERT_EQ(activated.at(0).at(0).toInt(), index) << combo->objectName().toStdString();
+}
+
+void WindowTest::chooseText(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << "no item \"" << text.toStdString() << "\" in "
+                        << combo->objectName().toStdString();
+    ASSERT_NO_FATAL_FAILURE(chooseItem(combo, index));
 }
 
 void WindowTest::clickCheckBox(QCheckBox* box)
@@ -167,6 +195,17 @@ void WindowTest::clickButton(QPushButton* button)
     ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString() << " is hidden";
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString() << " is disabled";
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+std::vector<std::string> WindowTest::memoLines() const
+{
+    const QString text = form->Log_TMemo->toPlainText();
+    std::vector<std::string> lines;
+    if (text.isEmpty())
+        return lines;
+    for (const QString& l : text.split('\n'))
+        lines.push_back(l.toStdString());
+    return lines;
 }
 
 void WindowTest::readFromCycler()

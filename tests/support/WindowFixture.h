@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -19,6 +20,9 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 class RadioGroup;
+
+// Lets failures print texts as texts.
+void PrintTo(const QString& s, std::ostream* os);
 
 namespace simtest {
 
@@ -39,21 +43,29 @@ std::vector<ControlState> settingsControlsState(const TMain_Form& form);
 // Hides any tool tip at once; Qt's own hiding waits on a real timer.
 void dismissToolTips();
 
-// The real windows on a given platform, the main window shown, worked like a user.
+// The real windows on a given platform, the main window shown, worked like a user. Clicks
+// go through the window system to the widget under the pointer (QTEST_QPA_MOUSE_HANDLING).
+// The user's actions are public, so tables of cases can hold steps.
 class WindowTest : public ::testing::Test {
 protected:
     void TearDown() override;
 
     // (Re)builds the windows on `platform`.
     void buildWindows(Platform platform);
+
+public:
     const Windows& windows() { return app->windows(); }
 
     // The user's ways of working the controls.
-    void showTabOf(QWidget* w);
-    void chooseItem(QComboBox* combo, int index); // opens the list and clicks the item
-    void clickCheckBox(QCheckBox* box);           // inside the indicator
-    void clickRadio(RadioGroup* group, int item); // inside the item's indicator
+    void showTabOf(QWidget* w);                            // brings its tab to the front
+    void chooseItem(QComboBox* combo, int index);          // opens the list, clicks the item
+    void chooseText(QComboBox* combo, const QString& text); // the item showing `text`
+    void clickCheckBox(QCheckBox* box);                    // inside the indicator
+    void clickRadio(RadioGroup* group, int item);          // inside the item's indicator
     void clickButton(QPushButton* button);
+
+    // The log window's lines (none while it is empty).
+    std::vector<std::string> memoLines() const;
 
     // "Read From Bat. Cycler", then YES; "Write to Bat. Cycler", then YES.
     void readFromCycler();
@@ -62,7 +74,10 @@ protected:
     void closeSuccessPopup();
     void closeErrorPopup();
 
+protected:
     QTemporaryDir dir;
+
+public:
     std::unique_ptr<CyclerApplication> app;
     TMain_Form* form = nullptr;
 };
@@ -75,15 +90,24 @@ protected:
 
     // (Re)builds the windows with a fresh cycler holding `options`.
     void startWindows(const sim::DeviceOptions& options = {});
-
-    sim::SimSerialBackend& serial() { return *rig.serial; }
-    // The device with its job run up to the virtual clock.
-    sim::DeviceModel& device() { return rig.serial->model(); }
+    // (Re)builds the windows on a line that answers from `answers` instead of the cycler,
+    // for answers it never gives. Windows built after these get the cycler again.
+    void startWindowsOnScriptedLine(std::deque<std::string> answers = {});
 
     // The windows go before the platform they use, whatever way the test ends.
     ~SimWindowTest() override { app.reset(); }
 
+public:
+    sim::SimSerialBackend& serial() { return *rig.serial; }
+    // The device with its job run up to the virtual clock.
+    sim::DeviceModel& device() { return rig.serial->model(); }
+    // The line of the last startWindowsOnScriptedLine.
+    ScriptedSerialBackend& scriptedLine() { return *scriptedLine_; }
+
     SimPlatform rig; // their serial component owns rig.serial and refers to rig.clock
+
+private:
+    ScriptedSerialBackend* scriptedLine_ = nullptr; // owned by the windows
 };
 
 } // namespace simtest
