@@ -1,19 +1,23 @@
 // The two COM port selectors: either one sets the port, the other follows, the port is set once.
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QSignalSpy>
 
 namespace apptest {
 namespace {
 
-class ComPort : public AppTest {
+using simtest::SimWindowTest;
+
+class ComPort : public SimWindowTest {
 protected:
     // The port as left by a V/I reading: open on COM1.
     void openPort()
     {
         ASSERT_TRUE(form->QCCom321->Open());
-        ASSERT_EQ(rig.serial.opened, std::vector<std::string>{"/dev/fakecom1"});
-        closesBefore = rig.serial.closes;
+        ASSERT_EQ(simtest::openedPaths(serial()), std::vector<std::string>{"/dev/sim1"});
+        closesBefore = simtest::closeCount(serial());
     }
     int closesBefore = 0;
 };
@@ -43,8 +47,8 @@ TEST_F(ComPort, WhileClosedChoosingOnlyRecordsTheNumber)
         EXPECT_FALSE(form->QCCom321->Opened());
         EXPECT_EQ(followerActivated.count(), 0) << "the other selector's handler ran";
     }
-    EXPECT_TRUE(rig.serial.openAttempts.empty());
-    EXPECT_EQ(rig.serial.closes, 0);
+    EXPECT_TRUE(serial().opens().empty());
+    EXPECT_EQ(simtest::closeCount(serial()), 0);
     EXPECT_TRUE(rig.prompts->warnings.empty());
 }
 
@@ -62,8 +66,8 @@ TEST_P(ComPortWhileOpen, ChoosingReopensOnceOnTheNewPort)
     EXPECT_EQ(followerActivated.count(), 0) << "the other selector's handler ran";
     EXPECT_EQ(form->QCCom321->Port(), 3);
     EXPECT_TRUE(form->QCCom321->Opened());
-    EXPECT_EQ(rig.serial.closes, closesBefore + 1);
-    EXPECT_EQ(rig.serial.opened, (std::vector<std::string>{"/dev/fakecom1", "/dev/fakecom3"}));
+    EXPECT_EQ(simtest::closeCount(serial()), closesBefore + 1);
+    EXPECT_EQ(simtest::openedPaths(serial()), (std::vector<std::string>{"/dev/sim1", "/dev/sim3"}));
     EXPECT_TRUE(rig.prompts->warnings.empty());
 }
 
@@ -88,24 +92,25 @@ TEST_F(ComPort, ChoosingThePortAlreadySetChangesNothing)
     chooseItem(form->COMPortSel1_ComboBox, 0);
     EXPECT_EQ(form->QCCom321->Port(), 1);
     EXPECT_TRUE(form->QCCom321->Opened());
-    EXPECT_EQ(rig.serial.closes, closesBefore);
-    EXPECT_EQ(rig.serial.opened.size(), 1u);
+    EXPECT_EQ(simtest::closeCount(serial()), closesBefore);
+    EXPECT_EQ(simtest::openedPaths(serial()).size(), 1u);
     EXPECT_EQ(form->COMPortSel1_ComboBox->currentText(), "1");
     EXPECT_EQ(form->COMPortSel2_ComboBox->currentText(), "1");
 
     chooseItem(form->COMPortSel2_ComboBox, 4);
-    const auto opens = rig.serial.opened.size();
-    const int closes = rig.serial.closes;
+    const auto opens = simtest::openedPaths(serial()).size();
+    const int closes = simtest::closeCount(serial());
     chooseItem(form->COMPortSel1_ComboBox, 4);
-    EXPECT_EQ(rig.serial.opened.size(), opens);
-    EXPECT_EQ(rig.serial.closes, closes);
+    EXPECT_EQ(simtest::openedPaths(serial()).size(), opens);
+    EXPECT_EQ(simtest::closeCount(serial()), closes);
     EXPECT_EQ(form->QCCom321->Port(), 5);
 }
 
 TEST_F(ComPort, NewPortThatCannotBeOpenedIsAbortedAndStaysClosed)
 {
     openPort();
-    rig.serial.unopenable.insert("/dev/fakecom3");
+    // Only COM1's device opens now, so COM3's cannot.
+    serial().setDevicePath("/dev/sim1");
     // No answer scripted: the warning is answered Abort.
     chooseItem(form->COMPortSel2_ComboBox, 2);
     EXPECT_EQ(rig.prompts->warnings, std::vector<std::string>{"Error opening COM3: "});
@@ -113,7 +118,7 @@ TEST_F(ComPort, NewPortThatCannotBeOpenedIsAbortedAndStaysClosed)
     EXPECT_EQ(form->QCCom321->Port(), 3);
     EXPECT_EQ(form->COMPortSel1_ComboBox->currentText(), "3");
     EXPECT_EQ(form->COMPortSel2_ComboBox->currentText(), "3");
-    EXPECT_EQ(rig.serial.opened, std::vector<std::string>{"/dev/fakecom1"});
+    EXPECT_EQ(simtest::openedPaths(serial()), std::vector<std::string>{"/dev/sim1"});
     EXPECT_TRUE(form->isEnabled());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 
@@ -127,12 +132,14 @@ TEST_F(ComPort, NewPortThatCannotBeOpenedIsAbortedAndStaysClosed)
 TEST_F(ComPort, RetryAfterAFailedOpenOpensTheNewPort)
 {
     openPort();
-    rig.serial.openFailures = 1;
+    // The next open fails; the user mends the line before answering Retry.
+    serial().setDeviceMissing(true);
+    rig.prompts->onWarning = [this](const std::string&) { serial().setDeviceMissing(false); };
     rig.prompts->answers = {cyclerlink::Prompts::Answer::Retry};
     chooseItem(form->COMPortSel1_ComboBox, 7);
     EXPECT_EQ(rig.prompts->warnings, std::vector<std::string>{"Error opening COM8: "});
     EXPECT_TRUE(form->QCCom321->Opened());
-    EXPECT_EQ(rig.serial.opened, (std::vector<std::string>{"/dev/fakecom1", "/dev/fakecom8"}));
+    EXPECT_EQ(simtest::openedPaths(serial()), (std::vector<std::string>{"/dev/sim1", "/dev/sim8"}));
     EXPECT_EQ(form->COMPortSel2_ComboBox->currentText(), "8");
 }
 

@@ -1,21 +1,31 @@
 // The five small windows: layout, and how showing and dismissing them disables and enables the
 // main window.
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
 #include "Confirm_Read_Form.h"
 #include "Confirm_Write_Form.h"
 #include "EraseLog_Confirm.h"
 #include "Error_Popup_Form.h"
+#include "RadioGroup.h"
 #include "Success_Popup_Form.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QWindow>
 
 #include <functional>
 
 namespace apptest {
 namespace {
+
+using simtest::SimWindowTest;
 
 struct TextRow {
     const char* name;
@@ -77,7 +87,7 @@ const DialogLayout kLayouts[] = {
       {"Button1", "Close Window"}}},
 };
 
-class Dialogs : public AppTest {
+class Dialogs : public SimWindowTest {
 protected:
     QDialog* dialogNamed(const QString& name) const
     {
@@ -229,7 +239,7 @@ TEST_P(ConfirmTransfer, NoHidesItAndEnablesMainWindowSettingsUnchanged)
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->settingsFromControls(), before);
     EXPECT_EQ(form->Log_TMemo->toPlainText(), log);
-    EXPECT_TRUE(rig.serial.openAttempts.empty()) << "NO talked to the cycler";
+    EXPECT_TRUE(serial().opens().empty()) << "NO talked to the cycler";
 }
 
 TEST_P(ConfirmTransfer, ClosingHidesItEnablesAndShowsMainWindowSettingsUnchanged)
@@ -246,7 +256,7 @@ TEST_P(ConfirmTransfer, ClosingHidesItEnablesAndShowsMainWindowSettingsUnchanged
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->settingsFromControls(), before);
     EXPECT_EQ(form->Log_TMemo->toPlainText(), log);
-    EXPECT_TRUE(rig.serial.openAttempts.empty()) << "closing talked to the cycler";
+    EXPECT_TRUE(serial().opens().empty()) << "closing talked to the cycler";
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadAndWrite, ConfirmTransfer, ::testing::ValuesIn(kConfirmCases),
@@ -275,8 +285,8 @@ TEST_F(Dialogs, EraseConfirmationNoAndClosingLeaveTheCyclersLog)
         EXPECT_TRUE(form->isEnabled());
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(form->Log_TMemo->toPlainText(), "LOG: kept");
-        EXPECT_TRUE(rig.serial.openAttempts.empty()) << "the cycler was asked to erase";
-        EXPECT_TRUE(rig.serial.writes.empty());
+        EXPECT_TRUE(serial().opens().empty()) << "the cycler was asked to erase";
+        EXPECT_TRUE(simtest::commandsSent(serial()).empty());
     }
 }
 

@@ -1,16 +1,26 @@
 // The hint switch: no control shows its hint until "Hints" is ticked.
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
 #include "Hints.h"
+#include "RadioGroup.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QToolTip>
 
 namespace apptest {
 namespace {
 
-class HintSwitch : public AppTest {
+using simtest::SimWindowTest;
+
+class HintSwitch : public SimWindowTest {
 protected:
     // What the toolkit sends once the pointer has rested on the control.
     void restPointerOn(QWidget* w)
@@ -51,14 +61,14 @@ TEST_F(HintSwitch, TickingShowsEachControlsHintUntickingHidesThemAgain)
     EXPECT_EQ(app->hints().hintHidePause(), 12000);
     for (QWidget* w : controlsWithHints()) {
         SCOPED_TRACE(w->objectName().toStdString());
-        dismissToolTips();
+        simtest::dismissToolTips();
         restPointerOn(w);
         EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(QToolTip::text(), w->toolTip());
     }
 
     // A control without a hint shows none, even with hints on.
-    dismissToolTips();
+    simtest::dismissToolTips();
     restPointerOn(form->Status_Result_StaticText);
     EXPECT_FALSE(QToolTip::isVisible());
 
@@ -66,7 +76,7 @@ TEST_F(HintSwitch, TickingShowsEachControlsHintUntickingHidesThemAgain)
     ASSERT_FALSE(form->Hints_CheckBox->isChecked());
     EXPECT_FALSE(app->hints().showHint());
     for (QWidget* w : controlsWithHints()) {
-        dismissToolTips();
+        simtest::dismissToolTips();
         restPointerOn(w);
         EXPECT_FALSE(QToolTip::isVisible()) << w->objectName().toStdString();
     }

@@ -1,14 +1,24 @@
 // The fixed layout: every caption fits the control that shows it, in the fonts the windows
 // ask for (Arial, which fontconfig maps to the metric-compatible Liberation Sans).
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTabWidget>
 
 namespace apptest {
 namespace {
+
+using simtest::SimWindowTest;
 
 // The width the widget's caption needs, or 0 when it has none to show.
 int neededWidth(const QWidget* w)
@@ -38,7 +48,7 @@ int neededWidth(const QWidget* w)
     return 0;
 }
 
-using Layout = AppTest;
+using Layout = SimWindowTest;
 
 TEST_F(Layout, EveryCaptionFitsItsControl)
 {

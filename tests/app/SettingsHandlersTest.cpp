@@ -1,13 +1,21 @@
 // The settings' handlers driven as a user drives them. Each case compares the whole settings
 // with what it expects, so a handler that moves anything else fails.
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
+#include "RadioGroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
 
 #include <functional>
 
 namespace apptest {
 namespace {
+
+using simtest::SimWindowTest;
 
 // List indexes from the values the lists show.
 constexpr int days(int d)
@@ -37,7 +45,7 @@ constexpr int tenthHours(int h)
 
 struct HandlerCase {
     const char* name;
-    std::function<void(AppTest&)> userSteps;
+    std::function<void(SimWindowTest&)> userSteps;
     // The start-up settings, changed as the case expects.
     std::function<void(config::Settings&)> expected;
 };
@@ -47,25 +55,26 @@ void PrintTo(const HandlerCase& c, std::ostream* os)
 }
 
 // Two batteries, as the user selects them.
-void twoBatteries(AppTest& t)
+void twoBatteries(SimWindowTest& t)
 {
     t.clickRadio(t.form->Number_Batt_RadioGroup, 1);
 }
 
 const HandlerCase kCases[] = {
     // Calculated defaults without override.
-    {"OneCellLowersCurrentOnly", [](AppTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "1"); },
+    {"OneCellLowersCurrentOnly",
+     [](SimWindowTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "1"); },
      [](config::Settings& s) {
          s.battery[0].cells = cells(1);
          s.battery[0].dischCurrent = mA(70);
      }},
-    {"TwoCells", [](AppTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "2"); },
+    {"TwoCells", [](SimWindowTest& t) { t.chooseText(t.form->NumCells1_ComboBox, "2"); },
      [](config::Settings& s) {
          s.battery[0].cells = cells(2);
          s.battery[0].dischCurrent = mA(270);
      }},
     {"CellsDoNotRunThePeriodRule",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
          t.chooseText(t.form->NumCells1_ComboBox, "1");
      },
@@ -75,20 +84,20 @@ const HandlerCase kCases[] = {
          s.battery[0].dischCurrent = mA(70);
      }},
     {"CapacityAboveCapTakes500mA",
-     [](AppTest& t) { t.chooseText(t.form->Capacity1_ComboBox, "2600"); },
+     [](SimWindowTest& t) { t.chooseText(t.form->Capacity1_ComboBox, "2600"); },
      [](config::Settings& s) {
          s.battery[0].capacity = mAh(2600);
          s.battery[0].dischCurrent = mA(500);
          s.battery[0].chrgCurrent = mA(260);
      }},
-    {"SmallestCapacity", [](AppTest& t) { t.chooseText(t.form->Capacity1_ComboBox, "500"); },
+    {"SmallestCapacity", [](SimWindowTest& t) { t.chooseText(t.form->Capacity1_ComboBox, "500"); },
      [](config::Settings& s) {
          s.battery[0].capacity = mAh(500);
          s.battery[0].dischCurrent = mA(100);
          s.battery[0].chrgCurrent = mA(50);
      }},
     {"CapacityWithOneCellKeepsHeadroomAndRaisesPeriod",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
          t.chooseText(t.form->NumCells1_ComboBox, "1");
          t.chooseText(t.form->Capacity1_ComboBox, "1900");
@@ -102,7 +111,7 @@ const HandlerCase kCases[] = {
          s.battery[0].chrgCurrent = mA(190);
      }},
     {"Battery2CellsAndCapacity",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          twoBatteries(t);
          t.chooseText(t.form->NumCells2_ComboBox, "1");
          t.chooseText(t.form->Capacity2_ComboBox, "2500");
@@ -117,10 +126,10 @@ const HandlerCase kCases[] = {
 
     // The cycle-period rule.
     {"PeriodOfOneDayStaysForOneBattery",
-     [](AppTest& t) { t.chooseText(t.form->Cycle_Duration_ComboBox, "1"); },
+     [](SimWindowTest& t) { t.chooseText(t.form->Cycle_Duration_ComboBox, "1"); },
      [](config::Settings& s) { s.cyclePeriod = days(1); }},
     {"TwoBatteriesRaiseOneDayToTwo",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          twoBatteries(t);
          t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
      },
@@ -129,7 +138,7 @@ const HandlerCase kCases[] = {
          s.cyclePeriod = days(2);
      }},
     {"OneCellRaisesOneDayToThree",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.chooseText(t.form->NumCells1_ComboBox, "1");
          t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
      },
@@ -139,7 +148,7 @@ const HandlerCase kCases[] = {
          s.battery[0].dischCurrent = mA(70);
      }},
     {"SecondBatteryCountsOnlyOnceConnected",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
          twoBatteries(t);
      },
@@ -148,7 +157,7 @@ const HandlerCase kCases[] = {
          s.cyclePeriod = days(2);
      }},
     {"ClickingTheSelectedRadioItemRunsNothing",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
          t.chooseText(t.form->NumCells1_ComboBox, "1"); // 1 day is now too short
          t.clickRadio(t.form->Number_Batt_RadioGroup, 0);
@@ -161,10 +170,10 @@ const HandlerCase kCases[] = {
      }},
 
     // Override.
-    {"TickingKeepsEveryValue", [](AppTest& t) { t.clickCheckBox(t.form->CheckBox1); },
+    {"TickingKeepsEveryValue", [](SimWindowTest& t) { t.clickCheckBox(t.form->CheckBox1); },
      [](config::Settings& s) { s.battery[0].override = true; }},
     {"TickingRunsThePeriodRule",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.chooseText(t.form->Cycle_Duration_ComboBox, "1");
          t.clickCheckBox(t.form->CheckBox1); // 55 + 12 hours
      },
@@ -173,7 +182,7 @@ const HandlerCase kCases[] = {
          s.battery[0].override = true;
      }},
     {"VoltageLimitLowersCurrentThenRaisesLimit",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.clickCheckBox(t.form->CheckBox1);
          // One cell at 300 mA, as a read from the cycler leaves it; no handler runs.
          t.form->NumCells1_ComboBox->setCurrentIndex(cells(1));
@@ -187,7 +196,7 @@ const HandlerCase kCases[] = {
          s.battery[0].dischVolt = centivoltsPerCell(90);
      }},
     {"HandSetCurrentRaisesLimitToCeilingThenLowersCurrent",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.clickCheckBox(t.form->CheckBox1);
          t.chooseText(t.form->NumCells1_ComboBox, "1");
          t.chooseText(t.form->Disch_Current1_Combobox, "300");
@@ -199,7 +208,7 @@ const HandlerCase kCases[] = {
          s.battery[0].dischCurrent = mA(110);
      }},
     {"HandSetCurrentTwoCells",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.clickCheckBox(t.form->CheckBox1);
          t.chooseText(t.form->NumCells1_ComboBox, "2");
          t.chooseText(t.form->Disch_Current1_Combobox, "500");
@@ -211,7 +220,7 @@ const HandlerCase kCases[] = {
          s.battery[0].dischCurrent = mA(350);
      }},
     {"HandSetCurrentStopsAtTheFirstLimitThatHolds",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.clickCheckBox(t.form->CheckBox1);
          t.chooseText(t.form->NumCells1_ComboBox, "1");
          t.chooseText(t.form->Disch_Current1_Combobox, "100");
@@ -223,7 +232,7 @@ const HandlerCase kCases[] = {
          s.battery[0].dischCurrent = mA(100);
      }},
     {"HandSetChargeValuesRunNothing",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.clickCheckBox(t.form->CheckBox1);
          t.chooseText(t.form->Cycle_Duration_ComboBox, "3"); // 67 hours: 3 days hold
          t.chooseText(t.form->ChrgDuration1_ComboBox, "24.0");
@@ -236,7 +245,7 @@ const HandlerCase kCases[] = {
          s.battery[0].chrgCurrent = mA(500);
      }},
     {"PeriodEqualToRequiredStays",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.clickCheckBox(t.form->CheckBox1);
          t.chooseText(t.form->ChrgDuration1_ComboBox, "17.0");
          t.chooseText(t.form->Cycle_Duration_ComboBox, "3"); // 55 + 17 = 72 hours
@@ -247,7 +256,7 @@ const HandlerCase kCases[] = {
          s.cyclePeriod = days(3);
      }},
     {"PeriodBelowRequiredIsRaised",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.clickCheckBox(t.form->CheckBox1);
          t.chooseText(t.form->ChrgDuration1_ComboBox, "17.0");
          t.chooseText(t.form->Cycle_Duration_ComboBox, "2");
@@ -258,7 +267,7 @@ const HandlerCase kCases[] = {
          s.cyclePeriod = days(3);
      }},
     {"BothOverriddenLongCharges",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          twoBatteries(t);
          t.clickCheckBox(t.form->CheckBox1);
          t.clickCheckBox(t.form->CheckBox2);
@@ -275,7 +284,7 @@ const HandlerCase kCases[] = {
          s.cyclePeriod = days(8);
      }},
     {"UntickingRestoresCalculatedValues",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.clickCheckBox(t.form->CheckBox1);
          t.chooseText(t.form->DischVolt1_ComboBox, "1.50");
          t.chooseText(t.form->ChrgDuration1_ComboBox, "36.0");
@@ -286,7 +295,7 @@ const HandlerCase kCases[] = {
      },
      [](config::Settings&) {}},
     {"UntickingRestoresCurrentWithinHeadroom",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          t.chooseText(t.form->NumCells1_ComboBox, "1");
          t.clickCheckBox(t.form->CheckBox1);
          t.chooseText(t.form->Disch_Current1_Combobox, "100");
@@ -298,7 +307,7 @@ const HandlerCase kCases[] = {
          s.battery[0].dischCurrent = mA(70);
      }},
     {"UntickingBattery2",
-     [](AppTest& t) {
+     [](SimWindowTest& t) {
          twoBatteries(t);
          t.clickCheckBox(t.form->CheckBox2);
          t.chooseText(t.form->DischVolt2_ComboBox, "0.50");
@@ -308,7 +317,7 @@ const HandlerCase kCases[] = {
      [](config::Settings& s) { s.numBatteries = 1; }},
 };
 
-class SettingsHandlers : public AppTest, public ::testing::WithParamInterface<HandlerCase> {};
+class SettingsHandlers : public SimWindowTest, public ::testing::WithParamInterface<HandlerCase> {};
 
 TEST_P(SettingsHandlers, ChangeExactlyWhatTheRulesSay)
 {
@@ -325,7 +334,7 @@ std::string caseName(const ::testing::TestParamInfo<HandlerCase>& param)
 }
 INSTANTIATE_TEST_SUITE_P(User, SettingsHandlers, ::testing::ValuesIn(kCases), caseName);
 
-using SettingsStates = AppTest;
+using SettingsStates = SimWindowTest;
 
 TEST_F(SettingsStates, RestorationModeSwapsTheListsAndPeriodicRunsThePeriodRule)
 {

@@ -1,17 +1,28 @@
 // The main window as the program opens it: layout, start-up values, enabling, hints, buddies.
-#include "AppFixture.h"
+#include "WindowFixture.h"
 
 #include "Hints.h"
+#include "RadioGroup.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace apptest {
 namespace {
 
-using Startup = AppTest;
+using simtest::SimWindowTest;
+
+using Startup = SimWindowTest;
 
 TEST_F(Startup, WindowOpensOnAboutTabWithFixedCaptionAndSize)
 {
@@ -147,7 +158,7 @@ TEST_F(Startup, StatusTextsTimersAndSerialComponent)
     EXPECT_EQ(com.EndOfResponse(), "");
     EXPECT_EQ(com.Version(), "1.4.0");
     EXPECT_FALSE(com.Opened());
-    EXPECT_TRUE(rig.serial.openAttempts.empty());
+    EXPECT_TRUE(serial().opens().empty());
     EXPECT_TRUE(rig.prompts->warnings.empty());
 
     EXPECT_EQ(form->CurrentVoltFileName, "XXXXXXXXXX");

@@ -57,11 +57,11 @@ public:
     const Windows& windows() { return app->windows(); }
 
     // The user's ways of working the controls.
-    void showTabOf(QWidget* w);                            // brings its tab to the front
-    void chooseItem(QComboBox* combo, int index);          // opens the list, clicks the item
+    void showTabOf(QWidget* w);                             // brings its tab to the front
+    void chooseItem(QComboBox* combo, int index);           // opens the list, clicks the item
     void chooseText(QComboBox* combo, const QString& text); // the item showing `text`
-    void clickCheckBox(QCheckBox* box);                    // inside the indicator
-    void clickRadio(RadioGroup* group, int item);          // inside the item's indicator
+    void clickCheckBox(QCheckBox* box);                     // inside the indicator
+    void clickRadio(RadioGroup* group, int item);           // inside the item's indicator
     void clickButton(QPushButton* button);
 
     // The log window's lines (none while it is empty).
