@@ -76,12 +76,8 @@ void PrintTo(const Direction& d, std::ostream* os)
     *os << d.name;
 }
 
-std::string directionName(const ::testing::TestParamInfo<Direction>& param)
-{
-    return param.param.name;
-}
 INSTANTIATE_TEST_SUITE_P(BothSelectors, ComPortWhileOpen, ::testing::ValuesIn(kDirections),
-                         directionName);
+                         simtest::CaseName());
 
 TEST_F(ComPort, ChoosingThePortAlreadySetChangesNothing)
 {

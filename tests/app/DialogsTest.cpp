@@ -260,9 +260,7 @@ TEST_P(ConfirmTransfer, ClosingHidesItEnablesAndShowsMainWindowSettingsUnchanged
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadAndWrite, ConfirmTransfer, ::testing::ValuesIn(kConfirmCases),
-                         [](const ::testing::TestParamInfo<ConfirmCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         simtest::CaseName());
 
 TEST_F(Dialogs, EraseConfirmationNoAndClosingLeaveTheCyclersLog)
 {

@@ -328,11 +328,7 @@ TEST_P(SettingsHandlers, ChangeExactlyWhatTheRulesSay)
     EXPECT_EQ(form->settingsFromControls(), expected);
 }
 
-std::string caseName(const ::testing::TestParamInfo<HandlerCase>& param)
-{
-    return param.param.name;
-}
-INSTANTIATE_TEST_SUITE_P(User, SettingsHandlers, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(User, SettingsHandlers, ::testing::ValuesIn(kCases), simtest::CaseName());
 
 using SettingsStates = SimWindowTest;
 

@@ -43,6 +43,14 @@ std::vector<ControlState> settingsControlsState(const TMain_Form& form);
 // Hides any tool tip at once; Qt's own hiding waits on a real timer.
 void dismissToolTips();
 
+// Names each case of a parameterised test after its `name` member.
+struct CaseName {
+    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return info.param.name;
+    }
+};
+
 // The real windows on a given platform, the main window shown, worked like a user. Clicks
 // go through the window system to the widget under the pointer (QTEST_QPA_MOUSE_HANDLING).
 // The user's actions are public, so tables of cases can hold steps.
