@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
 
@@ -89,14 +88,6 @@ protected:
     {
         WindowTest::TearDown(); // the port closes before the terminal goes
         simulator.reset();
-    }
-
-    std::vector<std::string> memoLines() const
-    {
-        std::vector<std::string> lines;
-        for (const QString& l : form->Log_TMemo->toPlainText().split('\n'))
-            lines.push_back(l.toStdString());
-        return lines;
     }
 
     std::shared_ptr<simtest::ScriptedPrompts> prompts =

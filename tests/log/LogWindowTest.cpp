@@ -22,6 +22,9 @@
 
 namespace {
 
+using simtest::commandsSent;
+using simtest::field;
+using simtest::misbehaviours;
 using simtest::SimWindowTest;
 using Kind = sim::TraceEvent::Kind;
 
@@ -50,11 +53,6 @@ const std::string kEraseLine = "LOG: - Log clear command requested.";
 const std::string kSeparator(87, '-');
 
 constexpr std::int64_t kMsPerUnit = 120'000; // the cycler counts two-minute units
-
-std::uint8_t& field(sim::UploadFields& f, int number)
-{
-    return f[static_cast<std::size_t>(number - 1)];
-}
 
 // Periodic, one day, two batteries. Battery #1 reaches its one-hour discharge limit;
 // Battery #2, one cell asked for 500 mA, cannot give the current and reaches its two-hour
@@ -86,19 +84,6 @@ sim::DeviceOptions runOptions()
 
 // In the middle of a two-minute unit, so the timer does not move during a download.
 constexpr std::int64_t kRunMs = 825 * kMsPerUnit + 10'000;
-
-sim::MisbehaviourSet rules(const std::vector<const char*>& texts)
-{
-    sim::MisbehaviourSet set;
-    for (const char* text : texts) {
-        std::string error;
-        const auto rule = sim::parseMisbehaviour(text, &error);
-        EXPECT_TRUE(rule.has_value()) << text << ": " << error;
-        if (rule)
-            set.add(*rule);
-    }
-    return set;
-}
 
 class LogWindowTest : public SimWindowTest {
 protected:
@@ -148,26 +133,6 @@ protected:
         return lines;
     }
 
-    std::vector<std::string> memoLines() const
-    {
-        const QString text = form->Log_TMemo->toPlainText();
-        std::vector<std::string> lines;
-        if (text.isEmpty())
-            return lines;
-        for (const QString& l : text.split('\n'))
-            lines.push_back(l.toStdString());
-        return lines;
-    }
-
-    std::vector<std::string> commandsSent() const
-    {
-        std::vector<std::string> sent;
-        for (const auto& e : rig.serial->trace())
-            if (e.kind == Kind::Write)
-                sent.push_back(e.data);
-        return sent;
-    }
-
     void downloadLog() { ASSERT_NO_FATAL_FAILURE(clickButton(form->RdLog_SpeedButton)); }
     TConfirm_Erase_Logs_Form* eraseDialog() { return windows().Confirm_Erase_Logs_Form; }
 };
@@ -184,7 +149,7 @@ TEST_F(LogWindowTest, DownloadShowsTheCyclersEventsAlarmsAndTimerThenTheSeparato
     EXPECT_EQ(memoLines(), expected);
     // Seven records, each of a stage change.
     EXPECT_EQ(expectedLogLines().size(), 7u);
-    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"L\r\n", "S\r\n", "K\r\n"}));
+    EXPECT_EQ(commandsSent(serial()), (std::vector<std::string>{"L\r\n", "S\r\n", "K\r\n"}));
     EXPECT_EQ(rig.pauses, (std::vector<int>{500, 500, 500}));
     const auto& trace = serial().trace();
     ASSERT_FALSE(trace.empty());
@@ -215,13 +180,13 @@ class NoLogTest : public LogWindowTest, public ::testing::WithParamInterface<NoL
 
 TEST_P(NoLogTest, GivesTheErrorLineAndTheSeparatorAndSendsNothingMore)
 {
-    device().setMisbehaviours(rules(GetParam().misbehaviours));
+    device().setMisbehaviours(misbehaviours(GetParam().misbehaviours));
     serial().setDeviceMissing(GetParam().portMissing);
 
     ASSERT_NO_FATAL_FAILURE(downloadLog());
 
     EXPECT_EQ(memoLines(), (std::vector<std::string>{kErrorLine, kSeparator}));
-    const std::vector<std::string> sent = commandsSent();
+    const std::vector<std::string> sent = commandsSent(serial());
     EXPECT_EQ(sent, GetParam().portMissing ? std::vector<std::string>{}
                                            : std::vector<std::string>{"L\r\n"});
     EXPECT_EQ(rig.pauses, std::vector<int>{500});
@@ -235,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoLogCase{"LNotAnswered", {"silent:L"}}, NoLogCase{"LShort", {"short:L"}},
                       NoLogCase{"L44", {"short=44:L"}}, NoLogCase{"LTooLate", {"late=400:L"}},
                       NoLogCase{"PortCannotBeOpened", {}, true, 3}),
-    [](const auto& param) { return std::string(param.param.name); });
+    simtest::CaseName());
 
 // After an accepted L, a bad S answer drops only the alarm lines and a bad K answer only
 // the timer line. Bytes still arriving after a read are taken as the start of the next
@@ -272,12 +237,12 @@ TEST_P(PartialAnswerTest, LeavesOutWhatWasNotAnsweredAndEndsWithTheSeparator)
     else if (c.timer == PartialCase::Timer::Error)
         expected.push_back(kErrorLine);
     expected.push_back(kSeparator);
-    device().setMisbehaviours(rules(c.misbehaviours));
+    device().setMisbehaviours(misbehaviours(c.misbehaviours));
 
     ASSERT_NO_FATAL_FAILURE(downloadLog());
 
     EXPECT_EQ(memoLines(), expected);
-    EXPECT_EQ(commandsSent(), (std::vector<std::string>{"L\r\n", "S\r\n", "K\r\n"}));
+    EXPECT_EQ(commandsSent(serial()), (std::vector<std::string>{"L\r\n", "S\r\n", "K\r\n"}));
     EXPECT_FALSE(serial().isOpen());
 }
 
@@ -299,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Answers that pass their test but hold non-hexadecimal times or codes.
                       PartialCase{"GarbledTimer", {"garbled:K"}, true, true, Timer::Error},
                       PartialCase{"GarbledRecords", {"garbled:L"}, false, true}),
-    [](const auto& param) { return std::string(param.param.name); });
+    simtest::CaseName());
 
 // Answers the simulated cycler never gives: the first letters are tested too.
 TEST_F(LogWindowTest, AnswersWithTheWrongFirstLetterAreNotTaken)
@@ -349,22 +314,14 @@ TEST_F(LogWindowTest, AnswersWithTheWrongFirstLetterAreNotTaken)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        simtest::ScriptedSerialBackend* line = nullptr;
-        rig.otherBackend = [&line, answers = c.answers] {
-            auto backend = std::make_unique<simtest::ScriptedSerialBackend>(answers);
-            line = backend.get();
-            return backend;
-        };
-        ASSERT_NO_FATAL_FAILURE(startWindows());
-        ASSERT_NE(line, nullptr);
+        ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine(c.answers));
 
         ASSERT_NO_FATAL_FAILURE(downloadLog());
 
         EXPECT_EQ(memoLines(), c.lines);
-        EXPECT_EQ(line->writes.size(), c.commands);
-        EXPECT_FALSE(line->isOpen());
+        EXPECT_EQ(scriptedLine().writes.size(), c.commands);
+        EXPECT_FALSE(scriptedLine().isOpen());
     }
-    rig.otherBackend = nullptr;
 }
 
 // --- Erase ---------------------------------------------------------------------------
@@ -410,7 +367,7 @@ TEST_F(LogWindowTest, EraseWithoutAPortStillAppendsTheLine)
     ASSERT_NO_FATAL_FAILURE(clickButton(eraseDialog()->Yes_log_erase_button));
 
     EXPECT_EQ(memoLines(), std::vector<std::string>{kEraseLine});
-    EXPECT_TRUE(commandsSent().empty());
+    EXPECT_TRUE(commandsSent(serial()).empty());
     // Open reports the port, and Send once more when it tries to open it.
     EXPECT_EQ(rig.prompts->warnings,
               (std::vector<std::string>{"Error opening COM1: ", "Error opening COM1: "}));

@@ -24,7 +24,10 @@
 
 namespace {
 
+using simtest::field;
+using simtest::misbehaviours;
 using simtest::SimWindowTest;
+using simtest::WindowTest;
 using Kind = sim::TraceEvent::Kind;
 
 const QColor kYellow{255, 255, 0};
@@ -40,29 +43,6 @@ std::string hex2(unsigned value)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
-}
-
-sim::MisbehaviourSet rules(const std::vector<const char*>& texts)
-{
-    sim::MisbehaviourSet set;
-    for (const char* text : texts) {
-        std::string error;
-        const auto rule = sim::parseMisbehaviour(text, &error);
-        EXPECT_TRUE(rule.has_value()) << text << ": " << error;
-        if (rule)
-            set.add(*rule);
-    }
-    return set;
-}
-
-std::uint8_t& field(sim::UploadFields& f, int number)
-{
-    return f[static_cast<std::size_t>(number - 1)];
-}
-
-std::uint8_t fieldOf(const sim::UploadFields& f, int number)
-{
-    return f[static_cast<std::size_t>(number - 1)];
 }
 
 // A job that differs from the window's start-up settings in every setting, with values a
@@ -159,13 +139,23 @@ protected:
         EXPECT_FALSE(form->isEnabled()) << "the main window waits for the popup";
     }
 
-    std::vector<sim::TraceEvent> writes() const
+    // On fresh windows and cycler for each firmware version, `transfer` succeeds and shows
+    // the version as `shown`.
+    struct FirmwareShown {
+        std::uint8_t version;
+        const char* shown;
+    };
+    void expectFirmwareShown(void (WindowTest::*transfer)(),
+                             const std::vector<FirmwareShown>& cases)
     {
-        std::vector<sim::TraceEvent> w;
-        for (const auto& e : rig.serial->trace())
-            if (e.kind == Kind::Write)
-                w.push_back(e);
-        return w;
+        for (const FirmwareShown& c : cases) {
+            SCOPED_TRACE(c.shown);
+            sim::DeviceOptions options;
+            options.firmwareVersion = c.version;
+            ASSERT_NO_FATAL_FAILURE(startWindows(options));
+            ASSERT_NO_FATAL_FAILURE((this->*transfer)());
+            expectSuccess(c.shown);
+        }
     }
 
     std::vector<PauseView> views;
@@ -259,18 +249,8 @@ TEST_F(TransferWindowTest, ReadWithOverridesTicksBothBoxesAndKeepsTheLoadedValue
 
 TEST_F(TransferWindowTest, ReadShowsTheFirmwareVersionInDecimal)
 {
-    const struct {
-        std::uint8_t version;
-        const char* shown;
-    } cases[] = {{0x0C, "12"}, {0x0A, "10"}, {0x1F, "31"}, {0x00, "0"}, {0xFF, "255"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.shown);
-        sim::DeviceOptions options;
-        options.firmwareVersion = c.version;
-        ASSERT_NO_FATAL_FAILURE(startWindows(options));
-        ASSERT_NO_FATAL_FAILURE(readFromCycler());
-        expectSuccess(c.shown);
-    }
+    expectFirmwareShown(&WindowTest::readFromCycler,
+                        {{0x0C, "12"}, {0x0A, "10"}, {0x1F, "31"}, {0x00, "0"}, {0xFF, "255"}});
 }
 
 // LF at 45 is the only test of a settings read: bytes after it and lower-case hex digits
@@ -281,7 +261,7 @@ TEST_F(TransferWindowTest, ReadTakesTrailingBytesLowerCaseHexAndALateCompleteAns
         SCOPED_TRACE(misbehaviour);
         ASSERT_NO_FATAL_FAILURE(startWindows());
         simtest::putSettings(serial(), distinctFields());
-        device().setMisbehaviours(rules({misbehaviour}));
+        device().setMisbehaviours(misbehaviours({misbehaviour}));
 
         ASSERT_NO_FATAL_FAILURE(readFromCycler());
 
@@ -306,10 +286,7 @@ TEST_F(TransferWindowTest, ReadOfABitFieldThatIsNotHexadecimalShowsTheMessageAnd
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        rig.otherBackend = [frame = c.frame] {
-            return std::make_unique<simtest::ScriptedSerialBackend>(std::deque<std::string>{frame});
-        };
-        ASSERT_NO_FATAL_FAILURE(startWindows());
+        ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine({c.frame}));
         // Start from the other state of every bit, so each one visibly moves.
         if (c.cycleMode == 0) {
             ASSERT_NO_FATAL_FAILURE(clickRadio(form->Cycle_Mode_RadioGroup, 1));
@@ -334,7 +311,6 @@ TEST_F(TransferWindowTest, ReadOfABitFieldThatIsNotHexadecimalShowsTheMessageAnd
         EXPECT_EQ(s.battery[0].dischCurrent, 15);
         EXPECT_EQ(s.battery[1].dischCurrent, 15);
     }
-    rig.otherBackend = nullptr;
 }
 
 // --- Failures ------------------------------------------------------------------------
@@ -364,7 +340,7 @@ protected:
             field(f, c.field) = c.value;
             simtest::putSettings(serial(), f);
         }
-        device().setMisbehaviours(rules(c.misbehaviours));
+        device().setMisbehaviours(misbehaviours(c.misbehaviours));
         serial().setDeviceMissing(c.portMissing);
     }
     void repairTheCycler()
@@ -372,12 +348,27 @@ protected:
         device().setMisbehaviours({});
         serial().setDeviceMissing(false);
     }
-};
 
-std::string caseName(const ::testing::TestParamInfo<FailureCase>& info)
-{
-    return info.param.name;
-}
+    // `transfer` against the broken cycler ends in the failure outcome with the port closed,
+    // and once its popup is closed the window is usable with every setting as it was.
+    void expectFailureChangingNoSetting(void (WindowTest::*transfer)())
+    {
+        const auto before = simtest::settingsControlsState(*form);
+        const config::Settings settingsBefore = form->settingsFromControls();
+
+        ASSERT_NO_FATAL_FAILURE((this->*transfer)());
+
+        expectFailure();
+        EXPECT_EQ(rig.prompts->warnings.size(), static_cast<std::size_t>(GetParam().warnings));
+        EXPECT_FALSE(serial().isOpen());
+        ASSERT_NO_FATAL_FAILURE(closeErrorPopup());
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_EQ(form->ProgressBar1->value(), 100);
+        EXPECT_EQ(form->Label31->text(), " Failure ");
+        EXPECT_EQ(form->settingsFromControls(), settingsBefore);
+        EXPECT_EQ(simtest::settingsControlsState(*form), before);
+    }
+};
 
 using ReadFailureTest = TransferFailureTest;
 
@@ -387,20 +378,7 @@ TEST_P(ReadFailureTest, EndsInTheFailureOutcomeAndChangesNoSetting)
     // loaded from the bad answer would show.
     simtest::putSettings(serial(), distinctFields());
     breakTheCycler();
-    const auto before = simtest::settingsControlsState(*form);
-    const config::Settings settingsBefore = form->settingsFromControls();
-
-    ASSERT_NO_FATAL_FAILURE(readFromCycler());
-
-    expectFailure();
-    EXPECT_EQ(rig.prompts->warnings.size(), static_cast<std::size_t>(GetParam().warnings));
-    EXPECT_FALSE(serial().isOpen());
-    ASSERT_NO_FATAL_FAILURE(closeErrorPopup());
-    EXPECT_TRUE(form->isEnabled());
-    EXPECT_EQ(form->ProgressBar1->value(), 100);
-    EXPECT_EQ(form->Label31->text(), " Failure ");
-    EXPECT_EQ(form->settingsFromControls(), settingsBefore);
-    EXPECT_EQ(simtest::settingsControlsState(*form), before);
+    ASSERT_NO_FATAL_FAILURE(expectFailureChangingNoSetting(&WindowTest::readFromCycler));
 
     // The window is usable: once the cycler answers soundly, a read loads its settings.
     repairTheCycler();
@@ -428,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"ChargeCurrent2E", {}, sim::kFieldChrgCurrent1, 0x2E},
                       FailureCase{"DischargeCurrentFF", {}, sim::kFieldDischCurrent2, 0xFF},
                       FailureCase{"DischargeVolt1B", {}, sim::kFieldDischVolt1, 0x1B}),
-    caseName);
+    simtest::CaseName());
 
 class WriteFailureTest : public TransferFailureTest {
 protected:
@@ -444,19 +422,7 @@ protected:
 TEST_P(WriteFailureTest, EndsInTheFailureOutcomeAndChangesNoSetting)
 {
     breakTheCycler();
-    const auto before = simtest::settingsControlsState(*form);
-    const config::Settings settingsBefore = form->settingsFromControls();
-
-    ASSERT_NO_FATAL_FAILURE(writeToCycler());
-
-    expectFailure();
-    EXPECT_EQ(rig.prompts->warnings.size(), static_cast<std::size_t>(GetParam().warnings));
-    EXPECT_FALSE(serial().isOpen());
-    ASSERT_NO_FATAL_FAILURE(closeErrorPopup());
-    EXPECT_TRUE(form->isEnabled());
-    EXPECT_EQ(form->ProgressBar1->value(), 100);
-    EXPECT_EQ(form->settingsFromControls(), settingsBefore);
-    EXPECT_EQ(simtest::settingsControlsState(*form), before);
+    ASSERT_NO_FATAL_FAILURE(expectFailureChangingNoSetting(&WindowTest::writeToCycler));
 
     repairTheCycler();
     ASSERT_NO_FATAL_FAILURE(writeToCycler());
@@ -473,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteFailureTest,
                                            FailureCase{"Garbled", {"garbled:S"}},
                                            FailureCase{"LowerCase", {"lowercase:S"}},
                                            FailureCase{"PortCannotBeOpened", {}, 0, 0, true, 7}),
-                         caseName);
+                         simtest::CaseName());
 
 // --- Writing -------------------------------------------------------------------------
 
@@ -532,12 +498,12 @@ TEST_F(TransferWindowTest, WriteWithBothOverridesSendsTheOverrideFieldsAndPasses
 
     ASSERT_NO_FATAL_FAILURE(writeToCycler());
 
-    const auto w = writes();
-    ASSERT_GE(w.size(), 2u);
-    ASSERT_EQ(w[1].data.size(), 41u);
-    EXPECT_EQ(w[1].data.substr(33, 6), "033737");
+    const std::vector<std::string> sent = simtest::commandsSent(serial());
+    ASSERT_GE(sent.size(), 2u);
+    ASSERT_EQ(sent[1].size(), 41u);
+    EXPECT_EQ(sent[1].substr(33, 6), "033737");
     expectSuccess("0C");
-    EXPECT_EQ(fieldOf(device().settings(), sim::kFieldOverride), 0x03);
+    EXPECT_EQ(field(device().settings(), sim::kFieldOverride), 0x03);
 }
 
 // Whatever the cycler says to R and U is dropped by the purge before S; bytes after the
@@ -548,7 +514,7 @@ TEST_F(TransferWindowTest, WritePassesWhateverComesBeforeOrAfterTheReadBack)
         SCOPED_TRACE(misbehaviour);
         ASSERT_NO_FATAL_FAILURE(startWindows());
         ASSERT_NO_FATAL_FAILURE(chooseItem(form->NumCells1_ComboBox, 9));
-        device().setMisbehaviours(rules({misbehaviour}));
+        device().setMisbehaviours(misbehaviours({misbehaviour}));
 
         ASSERT_NO_FATAL_FAILURE(writeToCycler());
 
@@ -558,18 +524,7 @@ TEST_F(TransferWindowTest, WritePassesWhateverComesBeforeOrAfterTheReadBack)
 
 TEST_F(TransferWindowTest, WriteShowsTheFirmwareVersionAsReceived)
 {
-    const struct {
-        std::uint8_t version;
-        const char* shown;
-    } cases[] = {{0x0C, "0C"}, {0x1F, "1F"}, {0x00, "00"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.shown);
-        sim::DeviceOptions options;
-        options.firmwareVersion = c.version;
-        ASSERT_NO_FATAL_FAILURE(startWindows(options));
-        ASSERT_NO_FATAL_FAILURE(writeToCycler());
-        expectSuccess(c.shown);
-    }
+    expectFirmwareShown(&WindowTest::writeToCycler, {{0x0C, "0C"}, {0x1F, "1F"}, {0x00, "00"}});
 }
 
 // Only positions 8-41 of the read-back are compared with the frame sent: the firmware
@@ -591,14 +546,7 @@ TEST_F(TransferWindowTest, WriteVerifiesExactlyTheSettingsFieldsOfTheReadBack)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        simtest::ScriptedSerialBackend* line = nullptr;
-        rig.otherBackend = [&line] {
-            auto backend = std::make_unique<simtest::ScriptedSerialBackend>();
-            line = backend.get();
-            return backend;
-        };
-        ASSERT_NO_FATAL_FAILURE(startWindows());
-        ASSERT_NE(line, nullptr);
+        ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine());
         const std::string upload = transfer::buildUploadFrame(form->settingsFromControls());
         std::string readBack = c.head + upload.substr(5, 34) + "01\r\n";
         if (c.changedPosition > 0) {
@@ -606,25 +554,24 @@ TEST_F(TransferWindowTest, WriteVerifiesExactlyTheSettingsFieldsOfTheReadBack)
             ch = ch == '0' ? '1' : '0';
         }
         // R, U and R get no answer; S gets the read-back.
-        line->answers = {"", "", "", readBack};
+        scriptedLine().answers = {"", "", "", readBack};
 
         ASSERT_NO_FATAL_FAILURE(writeToCycler());
 
-        EXPECT_EQ(line->writes,
+        EXPECT_EQ(scriptedLine().writes,
                   (std::vector<std::string>{"R\r\n", upload, "R\r\n", "S\r\n", "R\r\n"}));
         EXPECT_EQ(windows().Success_Popup->isVisible(), c.passes);
         EXPECT_EQ(windows().Error_Popup->isVisible(), !c.passes);
         EXPECT_EQ(form->Label31->text(), c.passes ? " Success " : " Failure ");
         EXPECT_EQ(form->Label29->text(), c.firmwareShown);
     }
-    rig.otherBackend = nullptr;
 }
 
 // After a failure the bar stays full; the next transfer's steps start from there (the bar
 // starts over past its maximum) and the transfer still ends with a full bar.
 TEST_F(TransferWindowTest, BarAfterAFailureStaysFullAndTheNextTransferStillEndsFull)
 {
-    device().setMisbehaviours(rules({"silent:S"}));
+    device().setMisbehaviours(misbehaviours({"silent:S"}));
     ASSERT_NO_FATAL_FAILURE(readFromCycler());
     expectFailure();
     // Closed from the title bar: as with its button, the bar stays full.
