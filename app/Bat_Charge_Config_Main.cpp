@@ -42,8 +42,8 @@ TMain_Form::TMain_Form(Windows& windows, Platform platform, Hints& hints)
     env.tickMs = platform_.tickMs;
     env.processEvents = [] { QCoreApplication::processEvents(); };
     env.betweenPolls = [pause = platform_.pause] { pause(1); };
-    QCCom321 = std::make_unique<cyclerlink::TQCCom32>(platform_.makeSerial(), *platform_.prompts,
-                                                      env);
+    QCCom321 =
+        std::make_unique<cyclerlink::TQCCom32>(platform_.makeSerial(), *platform_.prompts, env);
     QCCom321->SetAllowEvents(false);
     QCCom321->SetBaud(2400);
     QCCom321->SetHandshaking(cyclerlink::THandshake::hsNone);
@@ -84,7 +84,10 @@ void TMain_Form::FormCreate()
     CurrentVoltFileName = QStringLiteral("XXXXXXXXXX");
 }
 
-void TMain_Form::Hints_CheckBoxClick() { hints_.setShowHint(Hints_CheckBox->isChecked()); }
+void TMain_Form::Hints_CheckBoxClick()
+{
+    hints_.setShowHint(Hints_CheckBox->isChecked());
+}
 
 void TMain_Form::COMPortSel1_ComboBoxChange()
 {

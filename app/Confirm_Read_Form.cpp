@@ -24,8 +24,17 @@ TConfirm_Read::TConfirm_Read(Windows& windows)
     connect(Read_NO_but, &QPushButton::clicked, this, &TConfirm_Read::Read_NO_butClick);
 }
 
-void TConfirm_Read::Read_YES_butClick() { app.Main_Form->ReadSettingsFromCycler(); }
+void TConfirm_Read::Read_YES_butClick()
+{
+    app.Main_Form->ReadSettingsFromCycler();
+}
 
-void TConfirm_Read::Read_NO_butClick() { hideAndEnableMain(false); }
+void TConfirm_Read::Read_NO_butClick()
+{
+    hideAndEnableMain(false);
+}
 
-void TConfirm_Read::Confirm_Read_Close() { hideAndEnableMain(true); }
+void TConfirm_Read::Confirm_Read_Close()
+{
+    hideAndEnableMain(true);
+}

@@ -22,8 +22,17 @@ TConfirm_Write::TConfirm_Write(Windows& windows)
     connect(Save_NO_But, &QPushButton::clicked, this, &TConfirm_Write::Save_NO_ButClick);
 }
 
-void TConfirm_Write::Save_YES_butClick() { app.Main_Form->WriteSettingsToCycler(); }
+void TConfirm_Write::Save_YES_butClick()
+{
+    app.Main_Form->WriteSettingsToCycler();
+}
 
-void TConfirm_Write::Save_NO_ButClick() { hideAndEnableMain(false); }
+void TConfirm_Write::Save_NO_ButClick()
+{
+    hideAndEnableMain(false);
+}
 
-void TConfirm_Write::Confirm_Write_Close() { hideAndEnableMain(true); }
+void TConfirm_Write::Confirm_Write_Close()
+{
+    hideAndEnableMain(true);
+}

@@ -24,6 +24,12 @@ TError_Popup::TError_Popup(Windows& windows)
     connect(Button1, &QPushButton::clicked, this, &TError_Popup::Button1Click);
 }
 
-void TError_Popup::Button1Click() { hideAndEnableMain(true); }
+void TError_Popup::Button1Click()
+{
+    hideAndEnableMain(true);
+}
 
-void TError_Popup::Error_Popup_Close() { hideAndEnableMain(true); }
+void TError_Popup::Error_Popup_Close()
+{
+    hideAndEnableMain(true);
+}

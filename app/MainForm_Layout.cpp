@@ -100,25 +100,26 @@ void TMain_Form::buildSystemTab()
     Number_Batt_RadioGroup->setGeometry(40, 20, 440, 56);
     Number_Batt_RadioGroup->setItemIndex(0);
 
-    Cycle_Mode_RadioGroup =
-        new RadioGroup("Cycle Mode", {config::kCycleModeItems[0], config::kCycleModeItems[1]}, 1, t);
+    Cycle_Mode_RadioGroup = new RadioGroup(
+        "Cycle Mode", {config::kCycleModeItems[0], config::kCycleModeItems[1]}, 1, t);
     Cycle_Mode_RadioGroup->setObjectName("Cycle_Mode_RadioGroup");
     Cycle_Mode_RadioGroup->setGeometry(8, 100, 276, 90);
     Cycle_Mode_RadioGroup->setItemIndex(0);
 
     // Each arrow of the mode items points at the list that mode uses.
     const int rowPeriod = 128, rowCycles = 161;
-    Cycle_Duration_ComboBox =
-        dropDownList(t, "Cycle_Duration_ComboBox", config::kCyclePeriodList,
-                     QRect(430, rowPeriod, 46, 21));
-    StaticText9 = caption(t, "StaticText9", "Overall Cycle Period:",
-                          QRect(286, rowPeriod + 2, 140, 17), Cycle_Duration_ComboBox);
+    Cycle_Duration_ComboBox = dropDownList(t, "Cycle_Duration_ComboBox", config::kCyclePeriodList,
+                                           QRect(430, rowPeriod, 46, 21));
+    StaticText9 =
+        caption(t, "StaticText9", "Overall Cycle Period:", QRect(286, rowPeriod + 2, 140, 17),
+                Cycle_Duration_ComboBox);
     StaticText9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StaticText7 = label(t, "StaticText7", "Days", QRect(480, rowPeriod + 2, 36, 17));
     NumCycles_ComboBox = dropDownList(t, "NumCycles_ComboBox", config::kNumCyclesList,
                                       QRect(430, rowCycles, 46, 21));
-    StaticText10 = caption(t, "StaticText10", "Num. of Discharge/Charge:",
-                           QRect(286, rowCycles + 2, 140, 17), NumCycles_ComboBox);
+    StaticText10 =
+        caption(t, "StaticText10", "Num. of Discharge/Charge:", QRect(286, rowCycles + 2, 140, 17),
+                NumCycles_ComboBox);
     StaticText10->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StaticText8 = label(t, "StaticText8", "Cycles", QRect(480, rowCycles + 2, 36, 17));
     NumCycles_ComboBox->setEnabled(false);
@@ -140,8 +141,8 @@ TMain_Form::BatteryControls TMain_Form::buildBatteryGroup(int b, QWidget* tab,
 
     c.capacity = dropDownList(g, "Capacity" + n + "_ComboBox", config::kCapacityList,
                               QRect(comboX, 22, comboW, 21));
-    c.capacityCaption = caption(g, b == 0 ? "Label6" : "Label18", "Battery Capacity:",
-                                QRect(capX, 24, capW, 17), c.capacity);
+    c.capacityCaption = caption(g, b == 0 ? "Label6" : "Label18",
+                                "Battery Capacity:", QRect(capX, 24, capW, 17), c.capacity);
     c.capacityUnit = label(g, b == 0 ? "Label5" : "Label17", "mAH", QRect(unitX, 24, 40, 17));
 
     c.cells = dropDownList(g, "NumCells" + n + "_ComboBox", config::kCellsList,
@@ -168,14 +169,14 @@ TMain_Form::BatteryControls TMain_Form::buildBatteryGroup(int b, QWidget* tab,
         const config::ListDef& list;
     };
     const Row rows[] = {
-        {&BatteryControls::dischCurrent, "Disch_Current" + n + "_Combobox", "Discharge Current:",
-         "mA", config::kDischCurrentList},
-        {&BatteryControls::dischVolt, "DischVolt" + n + "_ComboBox", "Discharged Voltage Limit:",
-         "V/Cell", config::kDischVoltList},
+        {&BatteryControls::dischCurrent, "Disch_Current" + n + "_Combobox",
+         "Discharge Current:", "mA", config::kDischCurrentList},
+        {&BatteryControls::dischVolt, "DischVolt" + n + "_ComboBox",
+         "Discharged Voltage Limit:", "V/Cell", config::kDischVoltList},
         {&BatteryControls::chrgCurrent, "ChrgCurr" + n + "_ComboBox", "Charge Current:", "mA",
          config::kChrgCurrentList},
-        {&BatteryControls::chrgDuration, "ChrgDuration" + n + "_ComboBox", "Charge Duration:",
-         "Hour(s)", config::kChrgDurationList},
+        {&BatteryControls::chrgDuration, "ChrgDuration" + n + "_ComboBox",
+         "Charge Duration:", "Hour(s)", config::kChrgDurationList},
     };
     int y = 124;
     for (const Row& r : rows) {
@@ -194,8 +195,8 @@ void TMain_Form::buildBatteryTab()
 {
     QWidget* t = TabSheet2;
     // Seen exactly while Battery #2's group is hidden, from behind it.
-    StaticText2 = label(t, "StaticText2", "Battery 2 Disabled", QRect(262, 110, 252, 20), true,
-                        kPurple);
+    StaticText2 =
+        label(t, "StaticText2", "Battery 2 Disabled", QRect(262, 110, 252, 20), true, kPurple);
     StaticText2->setAlignment(Qt::AlignCenter);
     StaticText3 = label(t, "StaticText3", "See System Configuration", QRect(262, 132, 252, 20),
                         true, kPurple);
@@ -240,11 +241,12 @@ void TMain_Form::buildLogTab()
     lower->setFrameShadow(QFrame::Sunken);
     lower->setGeometry(4, 198, 512, 100);
 
-    COMPortSel2_ComboBox = dropDownList(upper, "COMPortSel2_ComboBox", config::kComPortList,
-                                        QRect(30, 26, 52, 21));
+    COMPortSel2_ComboBox =
+        dropDownList(upper, "COMPortSel2_ComboBox", config::kComPortList, QRect(30, 26, 52, 21));
     caption(upper, "COMPortSel2_Label", "Select COM Port", QRect(8, 8, 110, 16),
             COMPortSel2_ComboBox, true);
-    RdLog_SpeedButton = button(upper, "RdLog_SpeedButton", "Read Cycler Log", QRect(8, 56, 110, 26));
+    RdLog_SpeedButton =
+        button(upper, "RdLog_SpeedButton", "Read Cycler Log", QRect(8, 56, 110, 26));
     Clr_Log_SpeedButton =
         button(upper, "Clr_Log_SpeedButton", "Clear Cycler Log", QRect(8, 88, 110, 26));
     Copy_Clipbrd_SpeedButton =
@@ -273,16 +275,17 @@ void TMain_Form::buildLogTab()
     StaticText11 = caption(lower, "StaticText11", "Capture Voltage File ", QRect(28, 52, 130, 16),
                            Capture_Voltage_File_CheckBox, true);
     StaticText12 = label(lower, "StaticText12", "(and Automatic V/I Read)", QRect(28, 70, 130, 16));
-    Plot_Volt_BitBtn = button(lower, "Plot_Volt_BitBtn", "Plot Voltage File", QRect(158, 56, 96, 26));
+    Plot_Volt_BitBtn =
+        button(lower, "Plot_Volt_BitBtn", "Plot Voltage File", QRect(158, 56, 96, 26));
     rule(lower, QRect(260, 4, 3, 92), QFrame::VLine);
 
-    Bat_Volt_Title_Display = label(lower, "Bat_Volt_Title_Display", "Battery Voltage:",
-                                   QRect(270, 12, 110, 17), true);
+    Bat_Volt_Title_Display =
+        label(lower, "Bat_Volt_Title_Display", "Battery Voltage:", QRect(270, 12, 110, 17), true);
     Bat_Volt_Val = label(lower, "Bat_Volt_Val", " - ", QRect(382, 12, 60, 17));
     Bat_Volt_Val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label(lower, "Bat_Volt_Unit", "V", QRect(446, 12, 30, 17));
-    Bat_Curr_Display = label(lower, "Bat_Curr_Display", "Battery Current:",
-                             QRect(270, 40, 110, 17), true);
+    Bat_Curr_Display =
+        label(lower, "Bat_Curr_Display", "Battery Current:", QRect(270, 40, 110, 17), true);
     Bat_Curr_Val = label(lower, "Bat_Curr_Val", " - ", QRect(382, 40, 60, 17));
     Bat_Curr_Val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label3 = label(lower, "Label3", "mA", QRect(446, 40, 30, 17));
@@ -297,8 +300,8 @@ void TMain_Form::buildTransferTab()
     GroupBox2 = new QGroupBox("Setup", t);
     GroupBox2->setObjectName("GroupBox2");
     GroupBox2->setGeometry(8, 60, 116, 110);
-    COMPortSel1_ComboBox =
-        dropDownList(GroupBox2, "COMPortSel1_ComboBox", config::kComPortList, QRect(30, 54, 52, 21));
+    COMPortSel1_ComboBox = dropDownList(GroupBox2, "COMPortSel1_ComboBox", config::kComPortList,
+                                        QRect(30, 54, 52, 21));
     caption(GroupBox2, "COMPortSel1_Label", "Select COM Port", QRect(8, 30, 104, 16),
             COMPortSel1_ComboBox, true);
 
@@ -323,8 +326,8 @@ void TMain_Form::buildTransferTab()
     caption(GroupBox3, "Transfer_Progress_Label", "Transfer Progress", QRect(10, 26, 150, 16),
             ProgressBar1, true);
     Label31 = label(GroupBox3, "Label31", "None", QRect(118, 80, 96, 17));
-    caption(GroupBox3, "Transfer_Result_Label", "Transfer Result: ", QRect(10, 80, 106, 17), Label31,
-            true);
+    caption(GroupBox3, "Transfer_Result_Label", "Transfer Result: ", QRect(10, 80, 106, 17),
+            Label31, true);
     Label29 = label(GroupBox3, "Label29", "Unknown", QRect(118, 110, 96, 17));
     caption(GroupBox3, "Firmware_Version_Label", "Firmware Version: ", QRect(10, 110, 106, 17),
             Label29, true);
@@ -347,9 +350,9 @@ void TMain_Form::buildAboutTab()
                         QRect(10, 80, 420, 20), true, kNavy, 10);
     StaticText5 = label(panel, "StaticText5", "Written by the Cycler Config project team",
                         QRect(10, 116, 420, 20), true, kBlue, 10);
-    StaticText6 = label(panel, "StaticText6",
-                        "For two-slot battery cyclers on an RS-232 serial port",
-                        QRect(10, 152, 420, 18), true, kBlack, 8);
+    StaticText6 =
+        label(panel, "StaticText6", "For two-slot battery cyclers on an RS-232 serial port",
+              QRect(10, 152, 420, 18), true, kBlack, 8);
     for (QLabel* l : {StaticText4, StaticText5, StaticText6})
         l->setAlignment(Qt::AlignCenter);
 }

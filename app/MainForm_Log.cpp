@@ -42,4 +42,7 @@ void TMain_Form::Copy_Clipbrd_SpeedButtonClick()
     Log_TMemo->copy();
 }
 
-void TMain_Form::ClrWindow_SpeedButtonClick() { Log_TMemo->clear(); }
+void TMain_Form::ClrWindow_SpeedButtonClick()
+{
+    Log_TMemo->clear();
+}

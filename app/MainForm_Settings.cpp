@@ -66,17 +66,21 @@ void TMain_Form::Number_Batt_RadioGroupClick()
 void TMain_Form::Cycle_modeGroupClick()
 {
     const bool restoration = Cycle_Mode_RadioGroup->itemIndex() == 1;
-    for (QWidget* w : {static_cast<QWidget*>(StaticText8), static_cast<QWidget*>(NumCycles_ComboBox),
-                       static_cast<QWidget*>(StaticText10)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(StaticText8), static_cast<QWidget*>(NumCycles_ComboBox),
+          static_cast<QWidget*>(StaticText10)})
         w->setEnabled(restoration);
-    for (QWidget* w : {static_cast<QWidget*>(StaticText7),
-                       static_cast<QWidget*>(Cycle_Duration_ComboBox),
-                       static_cast<QWidget*>(StaticText9)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(StaticText7), static_cast<QWidget*>(Cycle_Duration_ComboBox),
+          static_cast<QWidget*>(StaticText9)})
         w->setEnabled(!restoration);
     applyRule(config::cyclePeriodRule);
 }
 
-void TMain_Form::Cycle_Duration_ComboBoxChange() { applyRule(config::cyclePeriodRule); }
+void TMain_Form::Cycle_Duration_ComboBoxChange()
+{
+    applyRule(config::cyclePeriodRule);
+}
 
 void TMain_Form::overrideClick(int b)
 {

@@ -37,7 +37,6 @@ void TMain_Form::showTransferResult(const QString& text, const QColor& backgroun
     Label31->setText(text);
     widgets::setBackground(Label31, background);
     Label31->adjustSize(); // the colour stands behind the text only
-
 }
 
 void TMain_Form::ReadSettingsFromCycler()
@@ -48,8 +47,8 @@ void TMain_Form::ReadSettingsFromCycler()
     repaint();
     setEnabled(false);
 
-    const std::string response = transfer::readStatusForSettings(
-        *QCCom321, platform_.pause, [this] { ProgressBar1StepIt(); });
+    const std::string response = transfer::readStatusForSettings(*QCCom321, platform_.pause,
+                                                                 [this] { ProgressBar1StepIt(); });
     ProgressBar1StepIt();
 
     // Every field is checked before any control changes, so a bad frame loads nothing.

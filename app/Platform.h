@@ -16,9 +16,9 @@ class QWidget;
 struct Platform {
     std::function<std::unique_ptr<cyclerlink::SerialBackend>()> makeSerial;
     std::shared_ptr<cyclerlink::Prompts> prompts;
-    std::function<void(int ms)> pause;          // blocks the UI thread
-    std::function<long long()> tickMs;          // millisecond clock for the serial deadlines
-    std::function<QDateTime()> now;             // local date and time
+    std::function<void(int ms)> pause;               // blocks the UI thread
+    std::function<long long()> tickMs;               // millisecond clock for the serial deadlines
+    std::function<QDateTime()> now;                  // local date and time
     std::function<std::string(int port)> devicePath; // "COM" n -> device
     QString programDir;
     QString workingDir;

@@ -5,7 +5,10 @@
 #include <QMessageBox>
 
 namespace {
-QString applicationTitle() { return QApplication::applicationName(); }
+QString applicationTitle()
+{
+    return QApplication::applicationName();
+}
 } // namespace
 
 cyclerlink::Prompts::Answer QtPrompts::warningAbortRetry(const std::string& text)

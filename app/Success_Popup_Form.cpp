@@ -27,4 +27,7 @@ void TSuccess_Popup::Button1Click()
     app.Main_Form->ProgressBar1->setValue(0);
 }
 
-void TSuccess_Popup::Success_Popup_Close() { hideAndEnableMain(true); }
+void TSuccess_Popup::Success_Popup_Close()
+{
+    hideAndEnableMain(true);
+}

@@ -4,7 +4,8 @@ namespace config {
 
 namespace {
 
-FieldSet changedBatteryFields(int b, const BatterySettings& x, const BatterySettings& y) {
+FieldSet changedBatteryFields(int b, const BatterySettings& x, const BatterySettings& y)
+{
     FieldSet set = 0;
     auto mark = [&](bool differs, BatteryField f) {
         if (differs)
@@ -22,7 +23,8 @@ FieldSet changedBatteryFields(int b, const BatterySettings& x, const BatterySett
 
 } // namespace
 
-FieldSet changedFields(const Settings& before, const Settings& after) {
+FieldSet changedFields(const Settings& before, const Settings& after)
+{
     FieldSet set = 0;
     if (before.numBatteries != after.numBatteries)
         set |= kNumBatteriesField;

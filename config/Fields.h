@@ -27,11 +27,13 @@ enum class BatteryField {
 inline constexpr int kBatteryFieldCount = 7;
 
 // The bit of one battery's field; battery is 0 (Battery #1) or 1 (Battery #2).
-constexpr FieldSet batteryField(int battery, BatteryField f) {
+constexpr FieldSet batteryField(int battery, BatteryField f)
+{
     return 1u << (8 + 8 * battery + static_cast<int>(f));
 }
 
-constexpr bool contains(FieldSet set, FieldSet fields) {
+constexpr bool contains(FieldSet set, FieldSet fields)
+{
     return (set & fields) == fields;
 }
 

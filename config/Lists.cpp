@@ -1,6 +1,5 @@
 #include "Lists.h"
 
-
 namespace config {
 
 double itemValue(const ListDef& list, int i)
@@ -30,12 +29,33 @@ std::vector<std::string> itemTexts(const ListDef& list)
     return texts;
 }
 
-int capacityMah(int index) { return scaledValue(kCapacityList, index); }
-int cellCount(int index) { return scaledValue(kCellsList, index); }
-int currentMa(int index) { return scaledValue(kDischCurrentList, index); }
-int voltLimitCentivolts(int index) { return scaledValue(kDischVoltList, index); }
-int chrgDurationTenthHours(int index) { return scaledValue(kChrgDurationList, index); }
-int cyclePeriodDays(int index) { return scaledValue(kCyclePeriodList, index); }
-int numCycles(int index) { return scaledValue(kNumCyclesList, index); }
+int capacityMah(int index)
+{
+    return scaledValue(kCapacityList, index);
+}
+int cellCount(int index)
+{
+    return scaledValue(kCellsList, index);
+}
+int currentMa(int index)
+{
+    return scaledValue(kDischCurrentList, index);
+}
+int voltLimitCentivolts(int index)
+{
+    return scaledValue(kDischVoltList, index);
+}
+int chrgDurationTenthHours(int index)
+{
+    return scaledValue(kChrgDurationList, index);
+}
+int cyclePeriodDays(int index)
+{
+    return scaledValue(kCyclePeriodList, index);
+}
+int numCycles(int index)
+{
+    return scaledValue(kNumCyclesList, index);
+}
 
 } // namespace config

@@ -15,19 +15,22 @@ struct ListDef {
     int startItem; // item selected at start-up
 };
 
-inline constexpr ListDef kCyclePeriodList{90, 1, 1, 1, 0, 20};     // days
-inline constexpr ListDef kNumCyclesList{20, 1, 1, 1, 0, 1};        // cycles
-inline constexpr ListDef kCapacityList{46, 500, 100, 1, 0, 15};    // mAh
-inline constexpr ListDef kCellsList{10, 1, 1, 1, 0, 5};            // cells
-inline constexpr ListDef kDischCurrentList{46, 50, 10, 1, 0, 35};  // mA
-inline constexpr ListDef kDischVoltList{27, 20, 5, 100, 2, 16};    // V per cell
-inline constexpr ListDef kChrgCurrentList{46, 50, 10, 1, 0, 15};   // mA
-inline constexpr ListDef kChrgDurationList{72, 5, 5, 10, 1, 23};   // hours
-inline constexpr ListDef kComPortList{8, 1, 1, 1, 0, 0};           // COM n
+inline constexpr ListDef kCyclePeriodList{90, 1, 1, 1, 0, 20};    // days
+inline constexpr ListDef kNumCyclesList{20, 1, 1, 1, 0, 1};       // cycles
+inline constexpr ListDef kCapacityList{46, 500, 100, 1, 0, 15};   // mAh
+inline constexpr ListDef kCellsList{10, 1, 1, 1, 0, 5};           // cells
+inline constexpr ListDef kDischCurrentList{46, 50, 10, 1, 0, 35}; // mA
+inline constexpr ListDef kDischVoltList{27, 20, 5, 100, 2, 16};   // V per cell
+inline constexpr ListDef kChrgCurrentList{46, 50, 10, 1, 0, 15};  // mA
+inline constexpr ListDef kChrgDurationList{72, 5, 5, 10, 1, 23};  // hours
+inline constexpr ListDef kComPortList{8, 1, 1, 1, 0, 0};          // COM n
 
 // The value of item i in the list's scaled integer unit (hundredths of a volt,
 // tenths of an hour); exact, so rules can compare without floating point.
-constexpr int scaledValue(const ListDef& list, int i) { return list.first + list.step * i; }
+constexpr int scaledValue(const ListDef& list, int i)
+{
+    return list.first + list.step * i;
+}
 
 double itemValue(const ListDef& list, int i);
 std::string itemText(const ListDef& list, int i);

@@ -18,10 +18,10 @@ struct BatterySettings {
 };
 
 struct Settings {
-    int numBatteries = 0;  // 0: Battery #1 only, 1: both
-    int cycleMode = 0;     // 0: Periodic, 1: Battery Restoration
-    int cyclePeriod = 20;  // i + 1 days
-    int numCycles = 1;     // i + 1 cycles
+    int numBatteries = 0; // 0: Battery #1 only, 1: both
+    int cycleMode = 0;    // 0: Periodic, 1: Battery Restoration
+    int cyclePeriod = 20; // i + 1 days
+    int numCycles = 1;    // i + 1 cycles
     std::array<BatterySettings, 2> battery{};
 
     bool operator==(const Settings&) const = default;

@@ -17,8 +17,7 @@ public:
     // Plain message box with an OK button.
     virtual void message(const std::string& text) = 0;
     // File-open dialog; empty when the user cancels.
-    virtual std::optional<std::string> openFile(const std::string& title,
-                                                const std::string& filter,
+    virtual std::optional<std::string> openFile(const std::string& title, const std::string& filter,
                                                 const std::string& defaultSuffix,
                                                 const std::string& directory) = 0;
 };

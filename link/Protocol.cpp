@@ -31,8 +31,7 @@ std::string exchange(TQCCom32& com, const Pause& pause, char letter, int waitMs,
     return com.ReadResponse();
 }
 
-void sendOnly(TQCCom32& com, const Pause& pause, char letter, int waitMs,
-              std::string_view payload)
+void sendOnly(TQCCom32& com, const Pause& pause, char letter, int waitMs, std::string_view payload)
 {
     // Neither the program nor the cycler acknowledges a write; a failed one shows as an
     // answer that fails its test.

@@ -27,7 +27,10 @@ private:
     bool& flag_;
 };
 
-bool isBlank(char c) { return c == ' '; }
+bool isBlank(char c)
+{
+    return c == ' ';
+}
 
 int digitValue(char c, int base)
 {
@@ -125,7 +128,10 @@ TQCCom32::TQCCom32(std::unique_ptr<SerialBackend> backend, Prompts& prompts, Env
         };
 }
 
-TQCCom32::~TQCCom32() { Close(); }
+TQCCom32::~TQCCom32()
+{
+    Close();
+}
 
 bool TQCCom32::Open()
 {
@@ -250,9 +256,15 @@ void TQCCom32::SetHandshaking(THandshake v)
     reopenIfOpen();
 }
 
-int TQCCom32::InCount() const { return Opened() ? backend_->queued() : 0; }
+int TQCCom32::InCount() const
+{
+    return Opened() ? backend_->queued() : 0;
+}
 
-bool TQCCom32::Opened() const { return backend_->isOpen(); }
+bool TQCCom32::Opened() const
+{
+    return backend_->isOpen();
+}
 
 void TQCCom32::SetPort(int v)
 {

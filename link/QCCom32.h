@@ -19,8 +19,8 @@ class TQCCom32 {
 public:
     struct Environment {
         std::function<std::string(int port)> devicePath; // "COM" n -> device
-        std::function<long long()> tickMs;              // millisecond clock for deadlines
-        std::function<void()> processEvents;            // runs pending UI events once
+        std::function<long long()> tickMs;               // millisecond clock for deadlines
+        std::function<void()> processEvents;             // runs pending UI events once
         // Optional brief pause between two polls of the waiting mode, so a real clock is
         // not spun on; tests advance their virtual clock here. Unset: poll continuously.
         std::function<void()> betweenPolls;

@@ -15,7 +15,10 @@ constexpr int kWriteTimeoutMs = 5000;
 
 QtSerialBackend::QtSerialBackend() = default;
 
-QtSerialBackend::~QtSerialBackend() { close(); }
+QtSerialBackend::~QtSerialBackend()
+{
+    close();
+}
 
 bool QtSerialBackend::open(const std::string& devicePath)
 {
@@ -39,7 +42,7 @@ bool QtSerialBackend::configure(const LineSettings& settings)
     ok = port_.setParity(QSerialPort::NoParity) && ok;
     ok = port_.setStopBits(QSerialPort::OneStop) && ok;
     ok = port_.setFlowControl(settings.hardwareHandshake ? QSerialPort::HardwareControl
-                                                          : QSerialPort::NoFlowControl) &&
+                                                         : QSerialPort::NoFlowControl) &&
          ok;
     // DTR is always held inactive; RTS too unless the hardware handshake drives it. A
     // pseudo-terminal has no modem lines and refuses both with UnsupportedOperationError,
@@ -65,7 +68,10 @@ void QtSerialBackend::close()
     port_.clearError();
 }
 
-bool QtSerialBackend::isOpen() const { return port_.isOpen(); }
+bool QtSerialBackend::isOpen() const
+{
+    return port_.isOpen();
+}
 
 long long QtSerialBackend::write(std::string_view bytes)
 {

@@ -10,7 +10,8 @@ namespace {
 
 bool acceptedBy(std::string_view response, std::size_t lfPos, char letter)
 {
-    return cyclerlink::lengthMarkerOk(response, lfPos) && cyclerlink::firstLetterIs(response, letter);
+    return cyclerlink::lengthMarkerOk(response, lfPos) &&
+           cyclerlink::firstLetterIs(response, letter);
 }
 
 std::string timeText(unsigned units)

@@ -28,9 +28,12 @@ inline constexpr long long kSecondsPerUnit = 120;
 
 // Texts ending the log line of event codes 1 to 7; other codes give no line.
 inline constexpr std::array<std::string_view, 7> kEventTexts{
-    " - DISCHARGING Battery #1 started.", " - CHARGING Battery #1 started.",
-    " - DISCHARGING Battery #2 started.", " - CHARGING Battery #2 started.",
-    " - IDLE period started.",            " - OFF period started.",
+    " - DISCHARGING Battery #1 started.",
+    " - CHARGING Battery #1 started.",
+    " - DISCHARGING Battery #2 started.",
+    " - CHARGING Battery #2 started.",
+    " - IDLE period started.",
+    " - OFF period started.",
     " - End of Cycle reached.",
 };
 

@@ -37,7 +37,10 @@ int settingOf(const config::Settings& s, const FrameField& f)
                        : s.battery[static_cast<std::size_t>(f.battery)].*f.batteryMember;
 }
 
-bool inList(const config::ListDef& list, int index) { return index >= 0 && index < list.count; }
+bool inList(const config::ListDef& list, int index)
+{
+    return index >= 0 && index < list.count;
+}
 
 // The number a list field carries for item `index`.
 int wireValue(const FrameField& f, int index)
@@ -73,8 +76,14 @@ std::string statusFieldText(std::string_view response, std::size_t pos)
 
 } // namespace
 
-int fieldMinimum(const FrameField& field) { return wireValue(field, 0); }
-int fieldMaximum(const FrameField& field) { return wireValue(field, field.list->count - 1); }
+int fieldMinimum(const FrameField& field)
+{
+    return wireValue(field, 0);
+}
+int fieldMaximum(const FrameField& field)
+{
+    return wireValue(field, field.list->count - 1);
+}
 
 bool isStatusFrame(std::string_view response)
 {
@@ -117,8 +126,8 @@ std::string buildUploadFrame(const config::Settings& settings)
             break;
         }
         case FieldKind::OverrideFlags:
-            value = (settings.battery[0].override ? 1u : 0u) +
-                    (settings.battery[1].override ? 2u : 0u);
+            value =
+                (settings.battery[0].override ? 1u : 0u) + (settings.battery[1].override ? 2u : 0u);
             break;
         case FieldKind::DischargeTimeLimit:
             value = dischargeTimeLimit(settings.battery[static_cast<std::size_t>(f.battery)]);
@@ -158,8 +167,8 @@ cyclerlink::Result<ParsedStatus> parseStatusFrame(std::string_view response)
     ParsedStatus parsed;
     const auto firmware = cyclerlink::hexFieldAt(response, kStatusFirmwarePos, kFieldWidth);
     if (!firmware)
-        return Failure::failure("firmware version (" + positionsText(kStatusFirmwarePos) +
-                                ") '" + statusFieldText(response, kStatusFirmwarePos) +
+        return Failure::failure("firmware version (" + positionsText(kStatusFirmwarePos) + ") '" +
+                                statusFieldText(response, kStatusFirmwarePos) +
                                 "' is not a hexadecimal number");
     parsed.firmware = *firmware;
 
@@ -173,8 +182,8 @@ cyclerlink::Result<ParsedStatus> parseStatusFrame(std::string_view response)
                                     "' is not a hexadecimal number");
         const int index = itemForWireValue(f, static_cast<int>(*value));
         if (index < 0)
-            return Failure::failure(where + " value " + std::to_string(*value) +
-                                    " is outside " + std::to_string(fieldMinimum(f)) + "-" +
+            return Failure::failure(where + " value " + std::to_string(*value) + " is outside " +
+                                    std::to_string(fieldMinimum(f)) + "-" +
                                     std::to_string(fieldMaximum(f)));
         settingOf(parsed.settings, f) = index;
     }
@@ -204,7 +213,10 @@ std::string firmwareTextAsReceived(std::string_view response)
     return statusFieldText(response, kStatusFirmwarePos);
 }
 
-std::string firmwareDecimal(unsigned firmware) { return std::to_string(firmware); }
+std::string firmwareDecimal(unsigned firmware)
+{
+    return std::to_string(firmware);
+}
 
 std::string_view stageCodeText(std::string_view response)
 {
