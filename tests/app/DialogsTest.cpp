@@ -207,6 +207,24 @@ protected:
         clickButton(form->*GetParam().opener);
         return d;
     }
+
+    // After the user changed settings and the log and opened the dialog, `dismiss` hides it
+    // and gives the main window back with everything as it was, the cycler untouched.
+    void expectDismissLeavesAllAlone(const std::function<void(QDialog*)>& dismiss)
+    {
+        ASSERT_NO_FATAL_FAILURE(changeSettingsAndLog());
+        const config::Settings before = form->settingsFromControls();
+        const QString log = form->Log_TMemo->toPlainText();
+        QDialog* d = open();
+        ASSERT_TRUE(d->isVisible());
+        dismiss(d);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->settingsFromControls(), before);
+        EXPECT_EQ(form->Log_TMemo->toPlainText(), log);
+        EXPECT_TRUE(serial().opens().empty()) << "dismissing talked to the cycler";
+    }
 };
 
 TEST_P(ConfirmTransfer, ButtonDisablesMainWindowAndShowsItAbove)
@@ -228,35 +246,17 @@ TEST_P(ConfirmTransfer, ButtonDisablesMainWindowAndShowsItAbove)
 
 TEST_P(ConfirmTransfer, NoHidesItAndEnablesMainWindowSettingsUnchanged)
 {
-    ASSERT_NO_FATAL_FAILURE(changeSettingsAndLog());
-    const config::Settings before = form->settingsFromControls();
-    const QString log = form->Log_TMemo->toPlainText();
-    QDialog* d = open();
-    ASSERT_TRUE(d->isVisible());
-    QTest::mouseClick(d->findChild<QPushButton*>(GetParam().no), Qt::LeftButton);
-    EXPECT_FALSE(d->isVisible());
-    EXPECT_TRUE(form->isEnabled());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->settingsFromControls(), before);
-    EXPECT_EQ(form->Log_TMemo->toPlainText(), log);
-    EXPECT_TRUE(serial().opens().empty()) << "NO talked to the cycler";
+    expectDismissLeavesAllAlone([](QDialog* d) {
+        QTest::mouseClick(d->findChild<QPushButton*>(GetParam().no), Qt::LeftButton);
+    });
 }
 
 TEST_P(ConfirmTransfer, ClosingHidesItEnablesAndShowsMainWindowSettingsUnchanged)
 {
-    ASSERT_NO_FATAL_FAILURE(changeSettingsAndLog());
-    const config::Settings before = form->settingsFromControls();
-    const QString log = form->Log_TMemo->toPlainText();
-    QDialog* d = open();
-    ASSERT_TRUE(d->isVisible());
-    form->hide(); // so that making it visible shows
-    EXPECT_TRUE(d->close());
-    EXPECT_FALSE(d->isVisible());
-    EXPECT_TRUE(form->isEnabled());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->settingsFromControls(), before);
-    EXPECT_EQ(form->Log_TMemo->toPlainText(), log);
-    EXPECT_TRUE(serial().opens().empty()) << "closing talked to the cycler";
+    expectDismissLeavesAllAlone([this](QDialog* d) {
+        form->hide(); // so that making it visible shows
+        EXPECT_TRUE(d->close());
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadAndWrite, ConfirmTransfer, ::testing::ValuesIn(kConfirmCases),

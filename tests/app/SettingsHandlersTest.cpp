@@ -345,14 +345,7 @@ TEST_F(SettingsStates, RestorationModeSwapsTheListsAndPeriodicRunsThePeriodRule)
     clickRadio(form->Cycle_Mode_RadioGroup, 1);
     expected.cycleMode = 1;
     EXPECT_EQ(form->settingsFromControls(), expected) << "the rule changes nothing in restoration";
-    for (QWidget* w :
-         {static_cast<QWidget*>(form->NumCycles_ComboBox), static_cast<QWidget*>(form->StaticText8),
-          static_cast<QWidget*>(form->StaticText10)})
-        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w :
-         {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
-          static_cast<QWidget*>(form->StaticText7), static_cast<QWidget*>(form->StaticText9)})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    simtest::expectJobListsOfMode(*form, 1);
 
     chooseText(form->NumCycles_ComboBox, "20");
     expected.numCycles = 19;
@@ -362,14 +355,7 @@ TEST_F(SettingsStates, RestorationModeSwapsTheListsAndPeriodicRunsThePeriodRule)
     expected.cycleMode = 0;
     expected.cyclePeriod = days(3);
     EXPECT_EQ(form->settingsFromControls(), expected);
-    for (QWidget* w :
-         {static_cast<QWidget*>(form->NumCycles_ComboBox), static_cast<QWidget*>(form->StaticText8),
-          static_cast<QWidget*>(form->StaticText10)})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w :
-         {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
-          static_cast<QWidget*>(form->StaticText7), static_cast<QWidget*>(form->StaticText9)})
-        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    simtest::expectJobListsOfMode(*form, 0);
 }
 
 // What the user sees at the middle of a widget of the Battery Configuration tab.

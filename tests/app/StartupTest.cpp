@@ -98,14 +98,7 @@ TEST_F(Startup, SettingsStartAtTheirStartUpItems)
 
 TEST_F(Startup, EnablingAndVisibilityFollowTheStartUpSettings)
 {
-    for (QWidget* w :
-         {static_cast<QWidget*>(form->NumCycles_ComboBox), static_cast<QWidget*>(form->StaticText8),
-          static_cast<QWidget*>(form->StaticText10)})
-        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    for (QWidget* w :
-         {static_cast<QWidget*>(form->Cycle_Duration_ComboBox),
-          static_cast<QWidget*>(form->StaticText7), static_cast<QWidget*>(form->StaticText9)})
-        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    simtest::expectJobListsOfMode(*form, 0);
 
     form->PageControl1->setCurrentWidget(form->TabSheet2);
     EXPECT_FALSE(form->Bat2_GroupBox->isVisible());

@@ -58,6 +58,18 @@ std::vector<ControlState> settingsControlsState(const TMain_Form& form)
     return states;
 }
 
+void expectJobListsOfMode(const TMain_Form& form, int cycleMode)
+{
+    const std::vector<const QWidget*> cycles = {form.NumCycles_ComboBox, form.StaticText8,
+                                                form.StaticText10};
+    const std::vector<const QWidget*> period = {form.Cycle_Duration_ComboBox, form.StaticText7,
+                                                form.StaticText9};
+    for (const QWidget* w : cycles)
+        EXPECT_EQ(w->isEnabled(), cycleMode == 1) << w->objectName().toStdString();
+    for (const QWidget* w : period)
+        EXPECT_EQ(w->isEnabled(), cycleMode == 0) << w->objectName().toStdString();
+}
+
 void dismissToolTips()
 {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -40,6 +40,10 @@ void PrintTo(const ControlState& s, std::ostream* os);
 // Every list, box, radio group, group box and caption of the settings tabs.
 std::vector<ControlState> settingsControlsState(const TMain_Form& form);
 
+// The cycle mode's job list and its captions are enabled, the other mode's disabled: the
+// cycles list in restoration (1), the period list in periodic (0).
+void expectJobListsOfMode(const TMain_Form& form, int cycleMode);
+
 // Hides any tool tip at once; Qt's own hiding waits on a real timer.
 void dismissToolTips();
 
