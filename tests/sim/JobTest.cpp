@@ -48,6 +48,8 @@ struct SequenceCase {
     std::vector<std::int64_t> gridStartsMs; // Periodic: when each cycle begins; empty: unchecked
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 class StageSequence : public testing::TestWithParam<SequenceCase> {};
 
 // Default packs: 2000 mAh rated, 1800 actual, 6 cells; 400 mA down to 6.0 V (about 4.3 h),

@@ -62,6 +62,8 @@ struct ShapeCase {
     std::function<void(const std::string& sound, const sim::Reply& reply)> check;
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.rule << " on " << c.command[0]; }
+
 class Shape : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(Shape, ChangesTheAnswerAsSaid)
