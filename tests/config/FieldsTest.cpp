@@ -13,7 +13,8 @@ namespace {
 using namespace config;
 using namespace configtest;
 
-TEST(Fields, EachFieldHasItsOwnBit) {
+TEST(Fields, EachFieldHasItsOwnBit)
+{
     struct Case {
         const char* name;
         void (*edit)(Settings&);
@@ -82,7 +83,8 @@ const RuleCase kRules[] = {
      [](int) { return cyclePeriodRuleFields(); }, true},
 };
 
-Settings randomSettings(std::mt19937& gen) {
+Settings randomSettings(std::mt19937& gen)
+{
     auto pick = [&gen](int count) { return std::uniform_int_distribution<int>(0, count - 1)(gen); };
     Settings s;
     s.numBatteries = pick(2);
@@ -103,7 +105,8 @@ Settings randomSettings(std::mt19937& gen) {
 
 // Each rule touches only the fields it names, and over many settings touches every one of
 // them; a second run changes nothing more (but see the cells rule above).
-TEST(Fields, RulesChangeOnlyTheFieldsTheyName) {
+TEST(Fields, RulesChangeOnlyTheFieldsTheyName)
+{
     for (const RuleCase& r : kRules)
         for (int battery = 0; battery < 2; ++battery) {
             SCOPED_TRACE(testing::Message() << r.name << " battery " << battery);
@@ -130,7 +133,8 @@ TEST(Fields, RulesChangeOnlyTheFieldsTheyName) {
         }
 }
 
-TEST(Fields, StartUpSettingsAgreeWithEveryRule) {
+TEST(Fields, StartUpSettingsAgreeWithEveryRule)
+{
     for (const RuleCase& r : kRules)
         for (int batteries = 0; batteries < 2; ++batteries)
             for (int battery = 0; battery < 2; ++battery) {

@@ -38,7 +38,8 @@ const EndCase kEnds[] = {
     {"cells last", &kCellsList, cellCount, 9, 10, "10"},
 };
 
-TEST(Lists, IndexValueAndTextAtTheEnds) {
+TEST(Lists, IndexValueAndTextAtTheEnds)
+{
     for (const EndCase& c : kEnds) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.value(c.index), c.scaled);
@@ -54,7 +55,8 @@ TEST(Lists, IndexValueAndTextAtTheEnds) {
     }
 }
 
-TEST(Lists, StartUpSettingsAreTheListsStartItems) {
+TEST(Lists, StartUpSettingsAreTheListsStartItems)
+{
     const Settings s;
     EXPECT_EQ(s.numBatteries, 0);
     EXPECT_EQ(s.cycleMode, 0);

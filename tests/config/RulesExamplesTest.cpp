@@ -204,7 +204,8 @@ const ExampleCase kExamples[] = {
      overrideChanged, 0, [](Settings& s) { s.cyclePeriod = daysItem(3); }},
 };
 
-TEST(Rules, HandlerExamples) {
+TEST(Rules, HandlerExamples)
+{
     for (const ExampleCase& c : kExamples) {
         SCOPED_TRACE(c.name);
         Settings start;
@@ -300,7 +301,8 @@ const PeriodCase kPeriods[] = {
      1},
 };
 
-TEST(Rules, CyclePeriodExamples) {
+TEST(Rules, CyclePeriodExamples)
+{
     for (const PeriodCase& c : kPeriods) {
         SCOPED_TRACE(c.name);
         Settings s;
@@ -316,7 +318,8 @@ TEST(Rules, CyclePeriodExamples) {
     }
 }
 
-TEST(Rules, DischargeTimeLimit) {
+TEST(Rules, DischargeTimeLimit)
+{
     struct Case {
         bool override;
         int mah;
@@ -341,7 +344,8 @@ TEST(Rules, DischargeTimeLimit) {
     }
 }
 
-TEST(Rules, HeadroomInWholeMillivolts) {
+TEST(Rules, HeadroomInWholeMillivolts)
+{
     struct Case {
         int cells;
         int centivolts;

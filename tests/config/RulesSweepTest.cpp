@@ -11,7 +11,8 @@ using namespace configtest;
 
 // Capacity and cells handlers over every capacity, cell count and voltage limit a battery can
 // hold (a read from the cycler may leave any limit), on both slots, from a 1-day period.
-TEST(RulesSweep, CalculatedDefaultsOverEveryCapacityAndCells) {
+TEST(RulesSweep, CalculatedDefaultsOverEveryCapacityAndCells)
+{
     for (int battery = 0; battery < 2; ++battery)
         for (int cap = 0; cap < kCapacityList.count; ++cap)
             for (int cells = 0; cells < kCellsList.count; ++cells)
@@ -60,7 +61,8 @@ TEST(RulesSweep, CalculatedDefaultsOverEveryCapacityAndCells) {
 }
 
 // Hand choices under override: every current, voltage limit and cell count.
-TEST(RulesSweep, HandChoicesOverEveryCurrentVoltageAndCells) {
+TEST(RulesSweep, HandChoicesOverEveryCurrentVoltageAndCells)
+{
     for (int ma = 0; ma < kDischCurrentList.count; ++ma)
         for (int volt = 0; volt < kDischVoltList.count; ++volt)
             for (int cells = 0; cells < kCellsList.count; ++cells) {

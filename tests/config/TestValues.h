@@ -9,12 +9,14 @@
 #include "Settings.h"
 
 namespace config {
-inline void PrintTo(const Fraction& f, std::ostream* os) {
+inline void PrintTo(const Fraction& f, std::ostream* os)
+{
     *os << f.num << "/" << f.den;
 }
 
 // Item indexes, as the settings hold them.
-inline void PrintTo(const Settings& s, std::ostream* os) {
+inline void PrintTo(const Settings& s, std::ostream* os)
+{
     *os << "{batteries " << s.numBatteries << " mode " << s.cycleMode << " period " << s.cyclePeriod
         << " cycles " << s.numCycles;
     for (const BatterySettings& b : s.battery)
@@ -29,36 +31,45 @@ inline void PrintTo(const Settings& s, std::ostream* os) {
 // the list has no such item, so a wrong value in a case shows up as an out-of-list index.
 namespace configtest {
 
-inline int itemWithValue(const config::ListDef& list, int scaled) {
+inline int itemWithValue(const config::ListDef& list, int scaled)
+{
     for (int i = 0; i < list.count; ++i)
         if (config::scaledValue(list, i) == scaled)
             return i;
     return -1;
 }
 
-inline int capItem(int mah) {
+inline int capItem(int mah)
+{
     return itemWithValue(config::kCapacityList, mah);
 }
-inline int cellsItem(int n) {
+inline int cellsItem(int n)
+{
     return itemWithValue(config::kCellsList, n);
 }
-inline int maItem(int ma) {
+inline int maItem(int ma)
+{
     return itemWithValue(config::kDischCurrentList, ma);
 }
-inline int chrgMaItem(int ma) {
+inline int chrgMaItem(int ma)
+{
     return itemWithValue(config::kChrgCurrentList, ma);
 }
-inline int voltItem(int centivolts) {
+inline int voltItem(int centivolts)
+{
     return itemWithValue(config::kDischVoltList, centivolts);
 }
-inline int hoursItem(int tenths) {
+inline int hoursItem(int tenths)
+{
     return itemWithValue(config::kChrgDurationList, tenths);
 }
-inline int daysItem(int days) {
+inline int daysItem(int days)
+{
     return itemWithValue(config::kCyclePeriodList, days);
 }
 
-inline bool insideLists(const config::Settings& s) {
+inline bool insideLists(const config::Settings& s)
+{
     using namespace config;
     auto in = [](const ListDef& list, int i) { return i >= 0 && i < list.count; };
     bool ok = (s.numBatteries == 0 || s.numBatteries == 1) &&
@@ -72,7 +83,8 @@ inline bool insideLists(const config::Settings& s) {
 }
 
 // The headroom rule written out from the list values, apart from the code under test.
-inline bool headroomHolds(const config::BatterySettings& b) {
+inline bool headroomHolds(const config::BatterySettings& b)
+{
     const int cells = b.cells + 1;
     const int millivoltsPerCell = 200 + 50 * b.dischVolt;
     const int ma = 50 + 10 * b.dischCurrent;
@@ -81,7 +93,8 @@ inline bool headroomHolds(const config::BatterySettings& b) {
 
 // Whether `days` covers the job's discharge limits and charges, in integers only: every
 // term is scaled by 20 x the currents of the calculated batteries.
-inline bool periodCovers(const config::Settings& s, std::int64_t days) {
+inline bool periodCovers(const config::Settings& s, std::int64_t days)
+{
     const int connected = s.numBatteries == 1 ? 2 : 1;
     std::int64_t scale = 20;
     for (int i = 0; i < connected; ++i)

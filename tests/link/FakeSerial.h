@@ -132,8 +132,8 @@ public:
         return a;
     }
     void message(const std::string& text) override { messages.push_back(text); }
-    std::optional<std::string> openFile(const std::string&, const std::string&,
-                                        const std::string&, const std::string&) override
+    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&,
+                                        const std::string&) override
     {
         return std::nullopt;
     }

@@ -15,9 +15,9 @@ namespace {
 // One received text, as HexDigitsToBits and as a "$"-less hexadecimal field see it.
 struct HexCase {
     const char* text;
-    const char* bits;                // HexDigitsToBits result
-    bool message;                    // "This is not hexadecimal number" shown
-    std::optional<unsigned> field;   // parseHexField value; nullopt: not a valid integer
+    const char* bits;              // HexDigitsToBits result
+    bool message;                  // "This is not hexadecimal number" shown
+    std::optional<unsigned> field; // parseHexField value; nullopt: not a valid integer
 };
 
 const HexCase kHexCases[] = {
@@ -45,8 +45,7 @@ TEST(HexTest, HexDigitsToBitsAndFieldConversion)
         const std::string bits = cyclerlink::HexDigitsToBits(c.text, prompts);
         EXPECT_EQ(bits, c.bits);
         if (c.message) {
-            EXPECT_EQ(prompts.messages,
-                      std::vector<std::string>{cyclerlink::kNotHexMessage});
+            EXPECT_EQ(prompts.messages, std::vector<std::string>{cyclerlink::kNotHexMessage});
         } else {
             EXPECT_TRUE(prompts.messages.empty());
             EXPECT_EQ(bits.size(), 4 * std::string(c.text).size());

@@ -68,8 +68,7 @@ protected:
 
     void farEndWrites(const std::string& bytes)
     {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
     // What the component sent, as far as it has reached the master side.

@@ -101,7 +101,10 @@ struct OpenFailureCase {
     bool expectedOpen;
 };
 
-void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OpenFailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OpenFailureTest : public ::testing::TestWithParam<OpenFailureCase> {};
 
@@ -129,10 +132,20 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"SilentSucceedsFirstTime", false, 0, {}, 1, 0, true},
         OpenFailureCase{"AbortEndsAttempts", true, 5, {Prompts::Answer::Abort}, 1, 1, false},
         OpenFailureCase{"RetryTriesAgain", true, 1, {Prompts::Answer::Retry}, 2, 1, true},
-        OpenFailureCase{"ClosedBoxTriesAgain", true, 2,
-                        {Prompts::Answer::Closed, Prompts::Answer::Retry}, 3, 2, true},
-        OpenFailureCase{"RetryThenAbort", true, 5,
-                        {Prompts::Answer::Retry, Prompts::Answer::Abort}, 2, 2, false}),
+        OpenFailureCase{"ClosedBoxTriesAgain",
+                        true,
+                        2,
+                        {Prompts::Answer::Closed, Prompts::Answer::Retry},
+                        3,
+                        2,
+                        true},
+        OpenFailureCase{"RetryThenAbort",
+                        true,
+                        5,
+                        {Prompts::Answer::Retry, Prompts::Answer::Abort},
+                        2,
+                        2,
+                        false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(QCCom32Test, SendOpensFirstAndWritesWholeText)
@@ -255,8 +268,8 @@ TEST_F(WaitingTest, OnTimeoutRunsBeforeTheBoxOnEveryTimeout)
     rig.prompts.onWarning = [&](const std::string& text) { order.push_back(text); };
     rig.prompts.answers = {Prompts::Answer::Retry, Prompts::Answer::Abort};
     EXPECT_EQ(com.ReadResponse(), "");
-    EXPECT_EQ(order, (std::vector<std::string>{"OnTimeout", kTimeoutText, "OnTimeout",
-                                               kTimeoutText}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"OnTimeout", kTimeoutText, "OnTimeout", kTimeoutText}));
     EXPECT_TRUE(com.TimedOut());
 }
 
@@ -347,7 +360,10 @@ struct SetterCase {
     std::function<void(const linktest::FakeLine&)> checkReopened;
 };
 
-void PrintTo(const SetterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SetterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SetterTest : public ::testing::TestWithParam<SetterCase> {};
 
@@ -381,10 +397,9 @@ TEST_P(SetterTest, UnchangedDoesNothingChangedReopensOnlyWhenOpen)
 INSTANTIATE_TEST_SUITE_P(
     Setters, SetterTest,
     ::testing::Values(
-        SetterCase{"Port", [](TQCCom32& c) { c.SetPort(1); }, [](TQCCom32& c) { c.SetPort(2); },
-                   [](const linktest::FakeLine& l) {
-                       EXPECT_EQ(l.openedPaths.back(), "/dev/fake2");
-                   }},
+        SetterCase{
+            "Port", [](TQCCom32& c) { c.SetPort(1); }, [](TQCCom32& c) { c.SetPort(2); },
+            [](const linktest::FakeLine& l) { EXPECT_EQ(l.openedPaths.back(), "/dev/fake2"); }},
         SetterCase{"Baud", [](TQCCom32& c) { c.SetBaud(9600); },
                    [](TQCCom32& c) { c.SetBaud(2400); },
                    [](const linktest::FakeLine& l) { EXPECT_EQ(l.configured.back().baud, 2400); }},
@@ -435,7 +450,10 @@ struct DecodeCase {
     std::string match;
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class DecodeEndOfResponseTest : public ::testing::TestWithParam<DecodeCase> {};
 

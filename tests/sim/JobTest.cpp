@@ -48,7 +48,10 @@ struct SequenceCase {
     std::vector<std::int64_t> gridStartsMs; // Periodic: when each cycle begins; empty: unchecked
 };
 
-void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SequenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StageSequence : public testing::TestWithParam<SequenceCase> {};
 

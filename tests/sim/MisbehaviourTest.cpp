@@ -62,7 +62,10 @@ struct ShapeCase {
     std::function<void(const std::string& sound, const sim::Reply& reply)> check;
 };
 
-void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.rule << " on " << c.command[0]; }
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.rule << " on " << c.command[0];
+}
 
 class Shape : public testing::TestWithParam<ShapeCase> {};
 

@@ -18,9 +18,9 @@ void PrintTo(const Settings& s, std::ostream* os)
     *os << "{batt " << s.numBatteries << " mode " << s.cycleMode << " period " << s.cyclePeriod
         << " cycles " << s.numCycles;
     for (const BatterySettings& b : s.battery)
-        *os << " [cap " << b.capacity << " cells " << b.cells << " ovr " << b.override
-            << " dI " << b.dischCurrent << " dV " << b.dischVolt << " cI " << b.chrgCurrent
-            << " cT " << b.chrgDuration << "]";
+        *os << " [cap " << b.capacity << " cells " << b.cells << " ovr " << b.override << " dI "
+            << b.dischCurrent << " dV " << b.dischVolt << " cI " << b.chrgCurrent << " cT "
+            << b.chrgDuration << "]";
     *os << "}";
 }
 } // namespace config
@@ -29,7 +29,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::string fieldAt(const std::string& frame, std::size_t pos) { return frame.substr(pos - 1, 2); }
+std::string fieldAt(const std::string& frame, std::size_t pos)
+{
+    return frame.substr(pos - 1, 2);
+}
 
 std::string withText(std::string frame, std::size_t pos, const std::string& text)
 {
@@ -45,7 +48,10 @@ std::string statusAsCyclerWould(const std::string& upload, const std::string& fi
     return "P" + firmware + upload.substr(1, 38) + stage + "\r\n";
 }
 
-bool isUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool isUpperHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 void expectWellFormedUpload(const std::string& frame)
 {
@@ -69,33 +75,46 @@ const UploadCase kUploadCases[] = {
     {"periodic, one battery, 7 days, 2000 mAh at 400 mA: 7.5 goes to 8",
      [](config::Settings& s) { s.cyclePeriod = 6; },
      {{2, "00"}, {4, "00"}, {6, "07"}, {26, "14"}, {16, "23"}, {30, "06"}, {36, "08"}},
-     "U0000071717" "0F0F2323" "1010" "02" "1414" "0606" "00" "0808" "\r\n"},
+     "U0000071717"
+     "0F0F2323"
+     "1010"
+     "02"
+     "1414"
+     "0606"
+     "00"
+     "0808"
+     "\r\n"},
     {"200 mA read back at 2000 mAh is sent as shown: index 0F, limit 15",
      [](config::Settings& s) { s.battery[0].dischCurrent = 15; },
      {{16, "0F"}, {36, "0F"}, {38, "08"}}},
-    {"restoration, two batteries", [](config::Settings& s) {
+    {"restoration, two batteries",
+     [](config::Settings& s) {
          s.cycleMode = 1;
          s.numBatteries = 1;
      },
      {{2, "03"}}},
     {"periodic, two batteries", [](config::Settings& s) { s.numBatteries = 1; }, {{2, "02"}}},
     {"restoration, one battery", [](config::Settings& s) { s.cycleMode = 1; }, {{2, "01"}}},
-    {"500 mAh at 60 mA: 12.5 goes to 12", [](config::Settings& s) {
+    {"500 mAh at 60 mA: 12.5 goes to 12",
+     [](config::Settings& s) {
          s.battery[0].capacity = 0;
          s.battery[0].dischCurrent = 1;
      },
      {{26, "05"}, {16, "01"}, {36, "0C"}}},
-    {"500 mAh at 100 mA: 7.5 goes to 8", [](config::Settings& s) {
+    {"500 mAh at 100 mA: 7.5 goes to 8",
+     [](config::Settings& s) {
          s.battery[1].capacity = 0;
          s.battery[1].dischCurrent = 5;
      },
      {{28, "05"}, {18, "05"}, {38, "08"}}},
-    {"5000 mAh at 50 mA: 150", [](config::Settings& s) {
+    {"5000 mAh at 50 mA: 150",
+     [](config::Settings& s) {
          s.battery[1].capacity = 45;
          s.battery[1].dischCurrent = 0;
      },
      {{28, "32"}, {18, "00"}, {38, "96"}}},
-    {"500 mAh at 500 mA: 1.5 goes to 2", [](config::Settings& s) {
+    {"500 mAh at 500 mA: 1.5 goes to 2",
+     [](config::Settings& s) {
          s.battery[0].capacity = 0;
          s.battery[0].dischCurrent = 45;
      },
@@ -111,8 +130,16 @@ const UploadCase kUploadCases[] = {
              b.chrgCurrent = 45;
          }
      },
-     {{6, "5A"}, {24, "14"}, {30, "0A"}, {32, "0A"}, {8, "47"}, {10, "47"}, {20, "1A"},
-      {22, "1A"}, {12, "2D"}, {14, "2D"}}},
+     {{6, "5A"},
+      {24, "14"},
+      {30, "0A"},
+      {32, "0A"},
+      {8, "47"},
+      {10, "47"},
+      {20, "1A"},
+      {22, "1A"},
+      {12, "2D"},
+      {14, "2D"}}},
     {"list starts: 1 day, 1 cycle, 1 cell, 0.5 h, 0.20 V, 50 mA charge",
      [](config::Settings& s) {
          s.cyclePeriod = 0;
@@ -124,18 +151,29 @@ const UploadCase kUploadCases[] = {
              b.chrgCurrent = 0;
          }
      },
-     {{6, "01"}, {24, "01"}, {30, "01"}, {32, "01"}, {8, "00"}, {10, "00"}, {20, "00"},
-      {22, "00"}, {12, "00"}, {14, "00"}}},
-    {"both overridden: flags 03, limits 37 whatever the capacities", [](config::Settings& s) {
+     {{6, "01"},
+      {24, "01"},
+      {30, "01"},
+      {32, "01"},
+      {8, "00"},
+      {10, "00"},
+      {20, "00"},
+      {22, "00"},
+      {12, "00"},
+      {14, "00"}}},
+    {"both overridden: flags 03, limits 37 whatever the capacities",
+     [](config::Settings& s) {
          s.battery[0].override = true;
          s.battery[1].override = true;
          s.battery[1].capacity = 45;
          s.battery[1].dischCurrent = 0;
      },
      {{34, "03"}, {36, "37"}, {38, "37"}}},
-    {"Battery #2 overridden only", [](config::Settings& s) { s.battery[1].override = true; },
+    {"Battery #2 overridden only",
+     [](config::Settings& s) { s.battery[1].override = true; },
      {{34, "02"}, {36, "08"}, {38, "37"}}},
-    {"Battery #1 overridden only", [](config::Settings& s) { s.battery[0].override = true; },
+    {"Battery #1 overridden only",
+     [](config::Settings& s) { s.battery[0].override = true; },
      {{34, "01"}, {36, "37"}, {38, "08"}}},
 };
 
@@ -424,14 +462,22 @@ TEST(StageCode, TextAndStage)
 
     using transfer::Stage;
     const std::pair<unsigned, Stage> cases[] = {
-        {0x02, Stage::Battery1Discharge}, {0x42, Stage::Battery1Discharge},
-        {0x04, Stage::Battery1Charge},    {0x44, Stage::Battery1Charge},
-        {0x08, Stage::Battery2Discharge}, {0x48, Stage::Battery2Discharge},
-        {0x10, Stage::Battery2Charge},    {0x50, Stage::Battery2Charge},
-        {0x00, Stage::None},              {0x01, Stage::None},
-        {0x20, Stage::None},              {0x40, Stage::None},
-        {0x06, Stage::None},              {0x12, Stage::None},
-        {0xC2, Stage::None},              {0x82, Stage::None},
+        {0x02, Stage::Battery1Discharge},
+        {0x42, Stage::Battery1Discharge},
+        {0x04, Stage::Battery1Charge},
+        {0x44, Stage::Battery1Charge},
+        {0x08, Stage::Battery2Discharge},
+        {0x48, Stage::Battery2Discharge},
+        {0x10, Stage::Battery2Charge},
+        {0x50, Stage::Battery2Charge},
+        {0x00, Stage::None},
+        {0x01, Stage::None},
+        {0x20, Stage::None},
+        {0x40, Stage::None},
+        {0x06, Stage::None},
+        {0x12, Stage::None},
+        {0xC2, Stage::None},
+        {0x82, Stage::None},
     };
     for (const auto& [code, stage] : cases)
         EXPECT_EQ(transfer::stageFromCode(code), stage) << "code " << code;
