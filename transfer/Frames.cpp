@@ -7,22 +7,19 @@ namespace transfer {
 
 namespace {
 
-constexpr bool fieldTableIsConsistent()
+// Positions only: comparing the table's pointers in a constant expression is refused by
+// compilers that instrument null checks, so the test suite checks those.
+constexpr bool fieldPositionsAreConsistent()
 {
     std::size_t pos = 2;
     for (const FrameField& f : kFrameFields) {
         if (f.uploadPos != pos || f.statusPos != pos + kStatusShift)
             return false;
-        const bool isList = f.kind == FieldKind::ListValue || f.kind == FieldKind::ListIndex;
-        if (isList != (f.list != nullptr))
-            return false;
-        if (isList && (f.jobMember == nullptr) == (f.batteryMember == nullptr))
-            return false;
         pos += kFieldWidth;
     }
     return pos + 2 == kUploadFrameLength + 1; // CR and LF follow the last field
 }
-static_assert(fieldTableIsConsistent(), "frame field table out of step with the frames");
+static_assert(fieldPositionsAreConsistent(), "frame field table out of step with the frames");
 static_assert(kVerifyUploadPos + kVerifyLength == kUploadFrameLength - 1);
 
 int& settingOf(config::Settings& s, const FrameField& f)

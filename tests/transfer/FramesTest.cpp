@@ -177,6 +177,20 @@ const UploadCase kUploadCases[] = {
      {{34, "01"}, {36, "37"}, {38, "08"}}},
 };
 
+// Each list field names its list and exactly one setting; the other fields name neither.
+TEST(FrameFieldTable, ListFieldsNameTheirListAndOneSetting)
+{
+    for (const transfer::FrameField& f : transfer::kFrameFields) {
+        SCOPED_TRACE(f.name);
+        const bool isList = f.kind == transfer::FieldKind::ListValue ||
+                            f.kind == transfer::FieldKind::ListIndex;
+        EXPECT_EQ(f.list != nullptr, isList);
+        if (isList) {
+            EXPECT_NE(f.jobMember == nullptr, f.batteryMember == nullptr);
+        }
+    }
+}
+
 TEST(UploadFrame, Examples)
 {
     for (const UploadCase& c : kUploadCases) {
