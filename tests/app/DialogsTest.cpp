@@ -351,5 +351,22 @@ TEST_F(Dialogs, EscapeDoesNotHideADialog)
     }
 }
 
+// "Read From Bat. Cycler" is the main window's default button: Return asks to read while
+// its tab is up and the focus is not on another button, and does nothing elsewhere.
+TEST_F(Dialogs, ReturnPressesReadFromCyclerOnlyOnItsTab)
+{
+    form->PageControl1->setCurrentWidget(form->TabSheet5);
+    form->activateWindow();
+    QTest::keyClick(form, Qt::Key_Return);
+    EXPECT_FALSE(windows().Confirm_Read->isVisible());
+    EXPECT_TRUE(form->isEnabled());
+
+    showTabOf(form->COMPortSel1_ComboBox);
+    form->COMPortSel1_ComboBox->setFocus();
+    QTest::keyClick(form->COMPortSel1_ComboBox, Qt::Key_Return);
+    EXPECT_TRUE(windows().Confirm_Read->isVisible());
+    EXPECT_FALSE(form->isEnabled());
+}
+
 } // namespace
 } // namespace apptest
