@@ -1,4 +1,5 @@
 #include "LogDecode.h"
+#include "ExpectedTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -144,16 +145,7 @@ TEST(Responses, AcceptedByLengthMarkerAndFirstLetter)
     }
 }
 
-const char* const kAlarm[8] = {
-    "ALM: Battery #1, Unable to generate the specified discharge current.",
-    "ALM: Battery #1, Maximum allowed discharge duration reached.",
-    "ALM: Battery #1, Unable to generate the specified charge current or voltage.",
-    "ALM: Battery #1, Insufficient battery voltage during idle stage.",
-    "ALM: Battery #2, Unable to generate the specified discharge current.",
-    "ALM: Battery #2, Maximum allowed discharge duration reached.",
-    "ALM: Battery #2, Unable to generate the specified charge current or voltage.",
-    "ALM: Battery #2, Insufficient battery voltage during idle stage.",
-};
+const auto& kAlarm = expectedtexts::kAlarmTexts;
 
 TEST(Alarms, Examples)
 {

@@ -1,5 +1,6 @@
 // The log window through the real windows: download, erase, copy and clear, against the
 // in-process cycler on virtual time.
+#include "ExpectedTexts.h"
 #include "WindowFixture.h"
 
 #include "EraseLog_Confirm.h"
@@ -28,29 +29,11 @@ using simtest::misbehaviours;
 using simtest::SimWindowTest;
 using Kind = sim::TraceEvent::Kind;
 
-// The window's texts, as the cycler's documentation gives them.
-const char* const kEventTexts[] = {
-    " - DISCHARGING Battery #1 started.",
-    " - CHARGING Battery #1 started.",
-    " - DISCHARGING Battery #2 started.",
-    " - CHARGING Battery #2 started.",
-    " - IDLE period started.",
-    " - OFF period started.",
-    " - End of Cycle reached.",
-};
-const char* const kAlarmTexts[] = {
-    "ALM: Battery #1, Unable to generate the specified discharge current.",
-    "ALM: Battery #1, Maximum allowed discharge duration reached.",
-    "ALM: Battery #1, Unable to generate the specified charge current or voltage.",
-    "ALM: Battery #1, Insufficient battery voltage during idle stage.",
-    "ALM: Battery #2, Unable to generate the specified discharge current.",
-    "ALM: Battery #2, Maximum allowed discharge duration reached.",
-    "ALM: Battery #2, Unable to generate the specified charge current or voltage.",
-    "ALM: Battery #2, Insufficient battery voltage during idle stage.",
-};
-const std::string kErrorLine = "ERR: - Error Communicating with the Cycler.";
-const std::string kEraseLine = "LOG: - Log clear command requested.";
-const std::string kSeparator(87, '-');
+using expectedtexts::kAlarmTexts;
+using expectedtexts::kEraseLine;
+using expectedtexts::kErrorLine;
+using expectedtexts::kEventTexts;
+using expectedtexts::kSeparator;
 
 constexpr std::int64_t kMsPerUnit = 120'000; // the cycler counts two-minute units
 
