@@ -2,6 +2,7 @@
 
 #include "Prompts.h"
 #include "QCCom32.h"
+#include "ScriptedPrompts.h"
 #include "SerialBackend.h"
 
 #include <deque>
@@ -111,33 +112,7 @@ private:
     FakeLine& line_;
 };
 
-// Scripted answers; every box shown is recorded. With no answer left a warning is aborted,
-// so a script that is too short ends a retry loop instead of hanging the test.
-class FakePrompts : public cyclerlink::Prompts {
-public:
-    std::deque<Answer> answers;
-    std::vector<std::string> warnings;
-    std::vector<std::string> messages;
-    std::function<void(const std::string&)> onWarning; // runs while the box is "up"
-
-    Answer warningAbortRetry(const std::string& text) override
-    {
-        warnings.push_back(text);
-        if (onWarning)
-            onWarning(text);
-        if (answers.empty())
-            return Answer::Abort;
-        const Answer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void message(const std::string& text) override { messages.push_back(text); }
-    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&,
-                                        const std::string&) override
-    {
-        return std::nullopt;
-    }
-};
+using FakePrompts = simtest::ScriptedPrompts;
 
 // A component over the fake line with a virtual clock, COM n mapped to "/dev/fakeN".
 struct FakeRig {

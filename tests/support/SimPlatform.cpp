@@ -10,34 +10,6 @@
 
 namespace simtest {
 
-cyclerlink::Prompts::Answer ScriptedPrompts::warningAbortRetry(const std::string& text)
-{
-    warnings.push_back(text);
-    if (onWarning)
-        onWarning(text);
-    if (answers.empty())
-        return Answer::Abort;
-    const Answer a = answers.front();
-    answers.pop_front();
-    return a;
-}
-
-void ScriptedPrompts::message(const std::string& text)
-{
-    messages.push_back(text);
-}
-
-std::optional<std::string> ScriptedPrompts::openFile(const std::string& title, const std::string&,
-                                                     const std::string&, const std::string&)
-{
-    fileTitles.push_back(title);
-    if (fileAnswers.empty())
-        return std::nullopt;
-    auto answer = fileAnswers.front();
-    fileAnswers.pop_front();
-    return answer;
-}
-
 long long ScriptedSerialBackend::write(std::string_view bytes)
 {
     if (!open_)

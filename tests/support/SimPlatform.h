@@ -2,6 +2,7 @@
 
 #include "Platform.h"
 #include "Prompts.h"
+#include "ScriptedPrompts.h"
 
 #include "DeviceModel.h"
 #include "SimSerialBackend.h"
@@ -20,26 +21,6 @@
 #include <vector>
 
 namespace simtest {
-
-// Scripted message boxes: every text asked is recorded; warnings are answered from the
-// queue, then Abort, so a retry loop ends instead of hanging the test.
-class ScriptedPrompts : public cyclerlink::Prompts {
-public:
-    std::deque<Answer> answers;
-    std::vector<std::string> warnings;
-    // Runs as each warning is asked, before it is answered: the user mending the line
-    // before answering Retry.
-    std::function<void(const std::string& text)> onWarning;
-    std::vector<std::string> messages;
-    std::deque<std::optional<std::string>> fileAnswers;
-    std::vector<std::string> fileTitles;
-
-    Answer warningAbortRetry(const std::string& text) override;
-    void message(const std::string& text) override;
-    std::optional<std::string> openFile(const std::string& title, const std::string& filter,
-                                        const std::string& defaultSuffix,
-                                        const std::string& directory) override;
-};
 
 // A line whose far end answers every command line at once with the next scripted answer
 // (nothing once they are used up): for frames the simulated cycler never sends.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Prompts.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simtest {
+
+// Scripted message boxes: every text asked is recorded; warnings are answered from the
+// queue, then Abort, so a retry loop ends instead of hanging the test. Header-only, so
+// tests that link no windows can use it too.
+class ScriptedPrompts : public cyclerlink::Prompts {
+public:
+    std::deque<Answer> answers;
+    std::vector<std::string> warnings;
+    // Runs as each warning is asked, before it is answered: the user mending the line
+    // before answering Retry.
+    std::function<void(const std::string& text)> onWarning;
+    std::vector<std::string> messages;
+    std::deque<std::optional<std::string>> fileAnswers;
+    std::vector<std::string> fileTitles;
+
+    Answer warningAbortRetry(const std::string& text) override
+    {
+        warnings.push_back(text);
+        if (onWarning)
+            onWarning(text);
+        if (answers.empty())
+            return Answer::Abort;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void message(const std::string& text) override { messages.push_back(text); }
+    std::optional<std::string> openFile(const std::string& title, const std::string&,
+                                        const std::string&, const std::string&) override
+    {
+        fileTitles.push_back(title);
+        if (fileAnswers.empty())
+            return std::nullopt;
+        auto answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+};
+
+} // namespace simtest
