@@ -60,6 +60,13 @@ void raiseDischVolt(BatterySettings& b)
         ++b.dischVolt;
 }
 
+void meetHeadroom(BatterySettings& b)
+{
+    lowerDischCurrent(b);
+    if (!headroomMet(b))
+        raiseDischVolt(b);
+}
+
 void applyDefaultChrgCurrent(BatterySettings& b)
 {
     b.chrgCurrent = itemOf(kChrgCurrentList, capacityMah(b.capacity) / kDefaultChrgDivisor);
@@ -121,9 +128,7 @@ void cellsChanged(Settings& s, int battery)
 {
     BatterySettings& b = batteryOf(s, battery);
     applyDefaultDischCurrent(b);
-    lowerDischCurrent(b);
-    if (!headroomMet(b))
-        raiseDischVolt(b);
+    meetHeadroom(b);
 }
 
 FieldSet cellsChangedFields(int battery)
@@ -150,10 +155,7 @@ FieldSet dischCurrentChangedFields(int battery)
 
 void dischVoltChanged(Settings& s, int battery)
 {
-    BatterySettings& b = batteryOf(s, battery);
-    lowerDischCurrent(b);
-    if (!headroomMet(b))
-        raiseDischVolt(b);
+    meetHeadroom(batteryOf(s, battery));
 }
 
 FieldSet dischVoltChangedFields(int battery)

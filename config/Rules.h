@@ -37,6 +37,8 @@ void lowerDischCurrent(BatterySettings& b);
 void raiseDischVolt(BatterySettings& b);
 // D: the default charge current C / 10. Changes chrgCurrent.
 void applyDefaultChrgCurrent(BatterySettings& b);
+// B, then C if the rule is still broken. Changes dischCurrent, dischVolt.
+void meetHeadroom(BatterySettings& b);
 
 // Discharge time limit in hours: 55 under override, else C / I x 1.5, exact.
 Fraction dischargeTimeLimitHours(const BatterySettings& b);
