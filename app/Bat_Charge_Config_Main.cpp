@@ -7,6 +7,7 @@
 #include "Widgets.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -91,6 +92,8 @@ void TMain_Form::Hints_CheckBoxClick()
 
 void TMain_Form::COMPortSel1_ComboBoxChange()
 {
+    // An open port is reopened at once, which may ask about a port that cannot be opened.
+    ExchangeGate::Scope exchange(gate_);
     const int i = COMPortSel1_ComboBox->currentIndex();
     QCCom321->SetPort(i + 1);
     COMPortSel2_ComboBox->setCurrentIndex(i);
@@ -98,6 +101,7 @@ void TMain_Form::COMPortSel1_ComboBoxChange()
 
 void TMain_Form::COMPortSel2_ComboBoxChangeChange()
 {
+    ExchangeGate::Scope exchange(gate_);
     const int i = COMPortSel2_ComboBox->currentIndex();
     QCCom321->SetPort(i + 1);
     COMPortSel1_ComboBox->setCurrentIndex(i);
@@ -115,12 +119,25 @@ void TMain_Form::BitBtn3Click()
     app_.Confirm_Write->show();
 }
 
+void TMain_Form::closeEvent(QCloseEvent* event)
+{
+    // The program ends through this window only when it can be used: not under a
+    // confirmation or message window (it is disabled then), not in the middle of an
+    // exchange (asked again once it has ended).
+    if (gate_.holdClose(this) || !isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void TMain_Form::keyPressEvent(QKeyEvent* event)
 {
     // "Read From Bat. Cycler" is the window's default button while it can take focus.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier && BitBtn4->isVisible() &&
-        BitBtn4->isEnabled() && !qobject_cast<QPushButton*>(focusWidget())) {
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier; // the keypad's Enter too
+    if (enter && modifiers == Qt::NoModifier && BitBtn4->isVisible() && BitBtn4->isEnabled() &&
+        !qobject_cast<QPushButton*>(focusWidget())) {
         BitBtn4->click();
         event->accept();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExchangeGate.h"
 #include "Platform.h"
 #include "Windows.h"
 
@@ -193,8 +194,11 @@ public:
     void selectListItems(const config::Settings& s);
 
     const Platform& platform() const { return platform_; }
+    // Holds ticks and close requests while a handler talks to the cycler.
+    ExchangeGate& gate() { return gate_; }
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -221,6 +225,7 @@ private:
 
     Windows& app_;
     Platform platform_;
+    ExchangeGate gate_;
     Hints& hints_;
     bool centred_ = false;
     int progressStep_ = 10;

@@ -35,6 +35,10 @@ void DialogBase::hideAndEnableMain(bool showMain)
 
 void DialogBase::closeEvent(QCloseEvent* event)
 {
+    if (app.Main_Form && app.Main_Form->gate().holdClose(this)) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -59,4 +63,8 @@ void DialogBase::showEvent(QShowEvent* event)
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+    // Without a window manager to place it, a dialog shown after the main window was raised
+    // would open behind it, and the disabled main window would look frozen.
+    raise();
+    activateWindow();
 }

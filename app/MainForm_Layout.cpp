@@ -2,6 +2,7 @@
 #include "Bat_Charge_Config_Main.h"
 
 #include "AppIcon.h"
+#include "DropDownList.h"
 #include "Lists.h"
 #include "MainFormHints.h"
 #include "RadioGroup.h"
@@ -25,7 +26,7 @@ namespace {
 QComboBox* dropDownList(QWidget* parent, const QString& name, const config::ListDef& list,
                         const QRect& geometry)
 {
-    auto* c = new QComboBox(parent);
+    auto* c = new DropDownList(parent);
     c->setObjectName(name);
     c->setEditable(false);
     for (const auto& text : config::itemTexts(list))
@@ -373,32 +374,28 @@ void TMain_Form::setHints()
 
 void TMain_Form::connectHandlers()
 {
+    auto connectChoice = [this](QComboBox* list, void (TMain_Form::*handler)()) {
+        connect(static_cast<DropDownList*>(list), &DropDownList::changedByUser, this, handler);
+    };
     connect(Hints_CheckBox, &QCheckBox::toggled, this, &TMain_Form::Hints_CheckBoxClick);
-    connect(COMPortSel1_ComboBox, &QComboBox::activated, this,
-            &TMain_Form::COMPortSel1_ComboBoxChange);
-    connect(COMPortSel2_ComboBox, &QComboBox::activated, this,
-            &TMain_Form::COMPortSel2_ComboBoxChangeChange);
+    connectChoice(COMPortSel1_ComboBox, &TMain_Form::COMPortSel1_ComboBoxChange);
+    connectChoice(COMPortSel2_ComboBox, &TMain_Form::COMPortSel2_ComboBoxChangeChange);
     connect(BitBtn4, &QPushButton::clicked, this, &TMain_Form::BitBtn4Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TMain_Form::BitBtn3Click);
     connect(Number_Batt_RadioGroup, &RadioGroup::clicked, this,
             &TMain_Form::Number_Batt_RadioGroupClick);
     connect(Cycle_Mode_RadioGroup, &RadioGroup::clicked, this, &TMain_Form::Cycle_modeGroupClick);
-    connect(Cycle_Duration_ComboBox, &QComboBox::activated, this,
-            &TMain_Form::Cycle_Duration_ComboBoxChange);
-    connect(Capacity1_ComboBox, &QComboBox::activated, this, &TMain_Form::Capacity1_ComboBoxChange);
-    connect(Capacity2_ComboBox, &QComboBox::activated, this, &TMain_Form::Capacity2_ComboBoxChange);
-    connect(NumCells1_ComboBox, &QComboBox::activated, this, &TMain_Form::NumCells1_ComboBoxChange);
-    connect(NumCells2_ComboBox, &QComboBox::activated, this, &TMain_Form::NumCells2_ComboBoxChange);
+    connectChoice(Cycle_Duration_ComboBox, &TMain_Form::Cycle_Duration_ComboBoxChange);
+    connectChoice(Capacity1_ComboBox, &TMain_Form::Capacity1_ComboBoxChange);
+    connectChoice(Capacity2_ComboBox, &TMain_Form::Capacity2_ComboBoxChange);
+    connectChoice(NumCells1_ComboBox, &TMain_Form::NumCells1_ComboBoxChange);
+    connectChoice(NumCells2_ComboBox, &TMain_Form::NumCells2_ComboBoxChange);
     connect(CheckBox1, &QCheckBox::toggled, this, &TMain_Form::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::toggled, this, &TMain_Form::CheckBox2Click);
-    connect(Disch_Current1_Combobox, &QComboBox::activated, this,
-            &TMain_Form::Disch_Current1_ComboboxChange);
-    connect(Disch_Current2_Combobox, &QComboBox::activated, this,
-            &TMain_Form::Disch_Current2_ComboboxChange);
-    connect(DischVolt1_ComboBox, &QComboBox::activated, this,
-            &TMain_Form::DischVolt1_ComboBoxChange);
-    connect(DischVolt2_ComboBox, &QComboBox::activated, this,
-            &TMain_Form::DischVolt2_ComboBoxChange);
+    connectChoice(Disch_Current1_Combobox, &TMain_Form::Disch_Current1_ComboboxChange);
+    connectChoice(Disch_Current2_Combobox, &TMain_Form::Disch_Current2_ComboboxChange);
+    connectChoice(DischVolt1_ComboBox, &TMain_Form::DischVolt1_ComboBoxChange);
+    connectChoice(DischVolt2_ComboBox, &TMain_Form::DischVolt2_ComboBoxChange);
     connect(RdLog_SpeedButton, &QPushButton::clicked, this, &TMain_Form::RdLog_SpeedButtonClick);
     connect(Clr_Log_SpeedButton, &QPushButton::clicked, this,
             &TMain_Form::Clr_Log_SpeedButtonClick);

@@ -14,9 +14,9 @@ void TMain_Form::appendLogLine(const std::string& line)
 
 void TMain_Form::RdLog_SpeedButtonClick()
 {
-    for (const std::string& line :
-         cyclerlog::readCyclerLog(*QCCom321, platform_.pause, *platform_.prompts))
-        appendLogLine(line);
+    ExchangeGate::Scope exchange(gate_);
+    cyclerlog::readCyclerLog(*QCCom321, platform_.pause, *platform_.prompts,
+                             [this](const std::string& line) { appendLogLine(line); });
 }
 
 void TMain_Form::Clr_Log_SpeedButtonClick()
@@ -27,6 +27,7 @@ void TMain_Form::Clr_Log_SpeedButtonClick()
 
 void TMain_Form::EraseCyclerLog()
 {
+    ExchangeGate::Scope exchange(gate_);
     setEnabled(true);
     show();
     raise();

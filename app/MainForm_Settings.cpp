@@ -59,7 +59,11 @@ void TMain_Form::applyRule(const std::function<void(config::Settings&)>& rule)
 
 void TMain_Form::Number_Batt_RadioGroupClick()
 {
-    Bat2_GroupBox->setVisible(Number_Batt_RadioGroup->itemIndex() == 1);
+    // The "disabled" texts stand where the box is: seen exactly while it is hidden.
+    const bool two = Number_Batt_RadioGroup->itemIndex() == 1;
+    Bat2_GroupBox->setVisible(two);
+    StaticText2->setVisible(!two);
+    StaticText3->setVisible(!two);
     applyRule(config::cyclePeriodRule);
 }
 

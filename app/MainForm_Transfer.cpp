@@ -41,6 +41,7 @@ void TMain_Form::showTransferResult(const QString& text, const QColor& backgroun
 
 void TMain_Form::ReadSettingsFromCycler()
 {
+    ExchangeGate::Scope exchange(gate_);
     progressStep_ = 25;
     showTransferResult("In Progress ", kInProgress);
     app_.Confirm_Read->hide();
@@ -83,6 +84,7 @@ void TMain_Form::ReadSettingsFromCycler()
 
 void TMain_Form::WriteSettingsToCycler()
 {
+    ExchangeGate::Scope exchange(gate_);
     progressStep_ = 20;
     showTransferResult(" In Progress ", kInProgress);
     app_.Confirm_Write->hide();

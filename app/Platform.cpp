@@ -7,14 +7,26 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
+
+void eventLoopPause(int ms)
+{
+    if (ms <= 0)
+        return;
+    // A precise timer: the pauses are the protocol's only pacing, a coarse one would stretch
+    // them by up to 5 %.
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
 
 Platform Platform::real()
 {
     Platform p;
     p.makeSerial = [] { return std::make_unique<cyclerlink::QtSerialBackend>(); };
     p.prompts = std::make_shared<QtPrompts>();
-    p.pause = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    p.pause = &eventLoopPause;
     p.tickMs = [] {
         static QElapsedTimer clock = [] {
             QElapsedTimer t;

@@ -22,10 +22,12 @@ QFont tabFont(int pointSize, bool bold)
 
 void setTextColour(QWidget* w, const QColor& colour)
 {
+    // The designed colour is for an enabled control only: a disabled one keeps the style's
+    // disabled colours, or it would not look locked.
     QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    p.setColor(QPalette::Text, colour);
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            p.setColor(group, role, colour);
     w->setPalette(p);
 }
 

@@ -2,8 +2,8 @@
 
 #include "Protocol.h"
 
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace cyclerlink {
 class Prompts;
@@ -12,12 +12,14 @@ class TQCCom32;
 
 namespace cyclerlog {
 
-// Downloads the log, the alarms and the timer and returns the lines for the log window:
-// the log lines (or the error line when L is not answered), the alarm lines, the timer
-// line, and always the separator. S and K are sent only after an accepted L, with no purge
-// between them. The port is closed in every case.
-std::vector<std::string> readCyclerLog(cyclerlink::TQCCom32& com, const cyclerlink::Pause& pause,
-                                       cyclerlink::Prompts& prompts);
+using AppendLine = std::function<void(const std::string& line)>;
+
+// Downloads the log, the alarms and the timer and hands each line for the log window on as
+// soon as it is decoded: the log lines (or the error line when L is not answered), the alarm
+// lines, the timer line, and always the separator; then the port is closed. S and K are
+// sent only after an accepted L, with no purge between them.
+void readCyclerLog(cyclerlink::TQCCom32& com, const cyclerlink::Pause& pause,
+                   cyclerlink::Prompts& prompts, const AppendLine& append);
 
 // Sends C; nothing is read and nothing waited for.
 void eraseCyclerLog(cyclerlink::TQCCom32& com);

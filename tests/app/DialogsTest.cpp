@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <qpa/qwindowsysteminterface.h>
+
 #include <functional>
 
 namespace apptest {
@@ -366,6 +368,54 @@ TEST_F(Dialogs, ReturnPressesReadFromCyclerOnlyOnItsTab)
     QTest::keyClick(form->COMPortSel1_ComboBox, Qt::Key_Return);
     EXPECT_TRUE(windows().Confirm_Read->isVisible());
     EXPECT_FALSE(form->isEnabled());
+}
+
+// The keypad's Enter is the same key to the user.
+TEST_F(Dialogs, KeypadEnterPressesReadFromCyclerToo)
+{
+    showTabOf(form->COMPortSel1_ComboBox);
+    form->COMPortSel1_ComboBox->setFocus();
+    QTest::keyClick(form->COMPortSel1_ComboBox, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(windows().Confirm_Read->isVisible());
+    EXPECT_FALSE(form->isEnabled());
+}
+
+// Asking the disabled main window to close, by the window manager or through its window,
+// changes nothing: the dialog stays up, and once it is answered the program goes on with
+// its main window usable (and ends only through it).
+TEST_F(Dialogs, DisabledMainWindowIgnoresACloseRequest)
+{
+    struct CloseWay {
+        const char* name;
+        std::function<void(QWindow*)> close;
+    };
+    const CloseWay ways[] = {
+        {"window manager",
+         [](QWindow* w) {
+             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                 w);
+         }},
+        {"window", [](QWindow* w) { w->close(); }},
+    };
+    bool quit = false;
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&quit] { quit = true; });
+    for (const CloseWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        QDialog* d = app->windows().Confirm_Read;
+        clickButton(form->BitBtn4);
+        ASSERT_TRUE(d->isVisible());
+        ASSERT_NE(form->windowHandle(), nullptr);
+        way.close(form->windowHandle());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(quit) << "the program ended under the dialog";
+        QTest::mouseClick(d->findChild<QPushButton*>("Read_NO_but"), Qt::LeftButton);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->isEnabled());
+    }
+    // The usable main window still closes.
+    form->windowHandle()->close();
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace

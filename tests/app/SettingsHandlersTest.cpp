@@ -3,13 +3,16 @@
 #include "WindowFixture.h"
 
 #include "RadioGroup.h"
+#include "Widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QTabWidget>
 
+#include <cstdlib>
 #include <functional>
 
 namespace apptest {
@@ -358,30 +361,34 @@ TEST_F(SettingsStates, RestorationModeSwapsTheListsAndPeriodicRunsThePeriodRule)
     simtest::expectJobListsOfMode(*form, 0);
 }
 
-// What the user sees at the middle of a widget of the Battery Configuration tab.
-QWidget* seenAt(const TMain_Form& form, const QWidget* w)
+// Pixels of the designed purple text in what the tab paints where `text` stands.
+int purplePixelsAt(const TMain_Form& form, const QLabel* text)
 {
-    return form.TabSheet2->childAt(w->geometry().center());
+    const QImage seen = form.TabSheet2->grab(text->geometry()).toImage();
+    int n = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            n += seen.pixelColor(x, y) == widgets::kPurple;
+    return n;
 }
 
 TEST_F(SettingsStates, OneBatteryHidesBattery2AndKeepsItsSelections)
 {
-    // The two texts stand behind Battery #2's group: seen exactly while it is hidden.
+    // The two texts stand where Battery #2's group is: seen exactly while it is hidden.
     auto expectBattery2Shown = [this](bool shown) {
         showTabOf(form->Bat2_GroupBox);
         EXPECT_EQ(form->Bat2_GroupBox->isVisible(), shown);
-        for (const QLabel* text : {form->StaticText2, form->StaticText3}) {
-            QWidget* seen = seenAt(*form, text);
-            if (shown)
-                EXPECT_TRUE(seen == form->Bat2_GroupBox || form->Bat2_GroupBox->isAncestorOf(seen))
-                    << text->objectName().toStdString() << " shows through the group";
-            else
-                EXPECT_EQ(seen, text) << text->objectName().toStdString();
-        }
+        for (const QLabel* text : {form->StaticText2, form->StaticText3})
+            EXPECT_EQ(text->isVisible(), !shown) << text->objectName().toStdString();
     };
     expectBattery2Shown(false);
+    EXPECT_GT(purplePixelsAt(*form, form->StaticText2), 0) << "the text is not painted";
     clickRadio(form->Number_Batt_RadioGroup, 1);
     expectBattery2Shown(true);
+    // A group box paints no background, so a text left visible would show through it.
+    for (const QLabel* text : {form->StaticText2, form->StaticText3})
+        EXPECT_EQ(purplePixelsAt(*form, text), 0)
+            << text->objectName().toStdString() << " shows through the group";
 
     chooseText(form->Capacity2_ComboBox, "3000");
     chooseText(form->NumCells2_ComboBox, "4");
@@ -445,6 +452,56 @@ TEST_F(SettingsStates, Battery2OverrideTickedWhileOneBatteryActsInsideTheHiddenG
     expected.cyclePeriod = days(1);
     expected.battery[1].override = true;
     EXPECT_EQ(form->settingsFromControls(), expected);
+}
+
+// A setting changes only by selecting another item: picking the item already shown runs no
+// handler, so a current chosen by hand under the override stays.
+TEST_F(SettingsStates, PickingTheItemAlreadyShownChangesNothing)
+{
+    clickCheckBox(form->CheckBox1);
+    chooseText(form->Disch_Current1_Combobox, "300");
+    ASSERT_EQ(form->Disch_Current1_Combobox->currentText(), "300");
+    const config::Settings before = form->settingsFromControls();
+    for (QComboBox* list : {form->NumCells1_ComboBox, form->Disch_Current1_Combobox,
+                            form->DischVolt1_ComboBox, form->Cycle_Duration_ComboBox}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        chooseItem(list, list->currentIndex());
+        EXPECT_EQ(form->settingsFromControls(), before);
+    }
+    // Another item still runs the handler: 6 cells again after 5 give the calculated current.
+    chooseText(form->NumCells1_ComboBox, "5");
+    chooseText(form->NumCells1_ComboBox, "6");
+    EXPECT_NE(form->Disch_Current1_Combobox->currentText(), "300");
+}
+
+// A disabled control is drawn in the style's disabled colours, not in its designed ones.
+TEST_F(SettingsStates, DisabledControlsLookDisabled)
+{
+    // Text is smoothed at its edges: count the pixels of a glyph's core.
+    auto pixelsOf = [](QWidget* w, const QColor& colour) {
+        const QImage seen = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x) {
+                const QColor c = seen.pixelColor(x, y);
+                n += std::abs(c.red() - colour.red()) < 48 &&
+                     std::abs(c.green() - colour.green()) < 48 &&
+                     std::abs(c.blue() - colour.blue()) < 48;
+            }
+        return n;
+    };
+    showTabOf(form->StaticText10);
+    ASSERT_FALSE(form->StaticText10->isEnabled());
+    EXPECT_EQ(pixelsOf(form->StaticText10, widgets::kBlack), 0) << "drawn in full black";
+    EXPECT_EQ(pixelsOf(form->StaticText8, widgets::kBlack), 0);
+    ASSERT_TRUE(form->StaticText9->isEnabled());
+    EXPECT_GT(pixelsOf(form->StaticText9, widgets::kBlack), 0) << "enabled text not black";
+
+    showTabOf(form->Disch_Current1_Combobox);
+    ASSERT_FALSE(form->Disch_Current1_Combobox->isEnabled());
+    EXPECT_EQ(pixelsOf(form->Disch_Current1_Combobox, widgets::kNavy), 0) << "navy while locked";
+    clickCheckBox(form->CheckBox1);
+    EXPECT_GT(pixelsOf(form->Disch_Current1_Combobox, widgets::kNavy), 0) << "navy when usable";
 }
 
 // A list item selected from code, as the read procedure does, runs no change handler.

@@ -307,6 +307,43 @@ TEST_F(LogWindowTest, AnswersWithTheWrongFirstLetterAreNotTaken)
     }
 }
 
+// Each line is in the window as soon as it is decoded: when a garbled alarm field brings up
+// its message, the block's log lines are already there, and the rest follows after it.
+TEST_F(LogWindowTest, LinesAppearAsTheyAreDecoded)
+{
+    const std::string log = "L100000"
+                            "20001E"
+                            "000000"
+                            "000000"
+                            "000000"
+                            "000000"
+                            "000000\r\n";
+    const std::string status = "P0C00G1" // alarm flags "G1"
+                               "1517170F0F23231010021414060600080801\r\n";
+    ASSERT_EQ(status.size(), 45u);
+    ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine({log, status, "K 0012C\r\n"}));
+    std::vector<std::string> seenAtMessage;
+    bool openAtMessage = false;
+    rig.prompts->onMessage = [&](const std::string&) {
+        seenAtMessage = memoLines();
+        openAtMessage = scriptedLine().isOpen();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(downloadLog());
+
+    const std::vector<std::string> logLines{
+        "LOG: 00 day(s), 00 hr(s), 00 min(s) - DISCHARGING Battery #1 started.",
+        "LOG: 00 day(s), 01 hr(s), 00 min(s) - CHARGING Battery #1 started."};
+    ASSERT_EQ(rig.prompts->messages, (std::vector<std::string>{"This is not hexadecimal number"}));
+    EXPECT_EQ(seenAtMessage, logLines);
+    EXPECT_TRUE(openAtMessage);
+    std::vector<std::string> all = logLines;
+    all.push_back("TMR: 00 day(s), 10 hr(s), 00 min(s) - Current Timer value.");
+    all.push_back(kSeparator);
+    EXPECT_EQ(memoLines(), all);
+    EXPECT_FALSE(scriptedLine().isOpen());
+}
+
 // --- Erase ---------------------------------------------------------------------------
 
 TEST_F(LogWindowTest, EraseWithYesSendsExactlyCAndAppendsOneLine)
@@ -323,11 +360,10 @@ TEST_F(LogWindowTest, EraseWithYesSendsExactlyCAndAppendsOneLine)
     EXPECT_TRUE(serial().trace().empty()) << "nothing is sent before YES";
     ASSERT_NO_FATAL_FAILURE(clickButton(eraseDialog()->Yes_log_erase_button));
 
-    const std::vector<sim::TraceEvent> expected{{t0, Kind::Open, "/dev/sim1", true},
-                                                {t0, Kind::Configure, "2400", true},
-                                                {t0, Kind::Purge, "", true},
-                                                {t0, Kind::Write, "C\r\n", true},
-                                                {t0, Kind::Close, "", true}};
+    const std::vector<sim::TraceEvent> expected{
+        {t0, Kind::Open, "/dev/sim1", true}, {t0, Kind::Configure, "2400", true},
+        {t0, Kind::Purge, "", true},         {t0, Kind::Write, "C\r\n", true},
+        {t0, Kind::Drain, "", true},         {t0, Kind::Close, "", true}};
     EXPECT_EQ(serial().trace(), expected) << serial().traceText();
     EXPECT_TRUE(rig.pauses.empty());
     std::vector<std::string> after = earlier;

@@ -21,6 +21,8 @@ public:
     // before answering Retry.
     std::function<void(const std::string& text)> onWarning;
     std::vector<std::string> messages;
+    // Runs as each plain message is shown, before it is dismissed.
+    std::function<void(const std::string& text)> onMessage;
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<std::string> fileTitles;
 
@@ -35,7 +37,12 @@ public:
         answers.pop_front();
         return a;
     }
-    void message(const std::string& text) override { messages.push_back(text); }
+    void message(const std::string& text) override
+    {
+        messages.push_back(text);
+        if (onMessage)
+            onMessage(text);
+    }
     std::optional<std::string> openFile(const std::string& title, const std::string&,
                                         const std::string&, const std::string&) override
     {
