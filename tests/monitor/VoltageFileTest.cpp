@@ -1,0 +1,190 @@
+#include "VoltageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using Kind = monitor::CaptureDecision::Kind;
+
+// A status frame: "P", 40 hex digits, the stage code at 42-43, an unread byte, LF.
+std::string frame(const std::string& stage)
+{
+    return "P0C03000717170F0F0F0F10100214140606000F0F" + stage + "x\n";
+}
+
+TEST(StagePrefix, EveryCode)
+{
+    struct Case {
+        unsigned code;
+        const char* prefix; // null: no capture
+    };
+    const Case named[] = {
+        {0x02, "Bat1_Dsch_"}, {0x42, "Bat1_Dsch_"}, {0x04, "Bat1_Chrg_"}, {0x44, "Bat1_Chrg_"},
+        {0x08, "Bat2_Dsch_"}, {0x48, "Bat2_Dsch_"}, {0x10, "Bat2_Chrg_"}, {0x50, "Bat2_Chrg_"},
+    };
+    for (const Case& c : named)
+        EXPECT_EQ(monitor::prefixForStageCode(c.code), std::optional<std::string_view>(c.prefix))
+            << std::hex << c.code;
+    // Every other byte, and values beyond a byte, name no stage.
+    for (unsigned code = 0; code <= 0x1FF; ++code) {
+        const bool isNamed = std::any_of(std::begin(named), std::end(named),
+                                         [code](const Case& c) { return c.code == code; });
+        if (!isNamed) {
+            EXPECT_EQ(monitor::prefixForStageCode(code), std::nullopt) << std::hex << code;
+        }
+    }
+}
+
+TEST(StagePrefix, FromTheReceivedText)
+{
+    struct Case {
+        const char* text;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"02", "Bat1_Dsch_"}, {"42", "Bat1_Dsch_"}, {"50", "Bat2_Chrg_"}, {"10", "Bat2_Chrg_"},
+        {"01", nullptr},      {"20", nullptr},      {"00", nullptr},      {"4a", nullptr},
+        {"0G", nullptr},      {" 2", nullptr},      {"2 ", nullptr},      {"+2", nullptr},
+        {"2", nullptr},       {"", nullptr},        {"002", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto expected = c.prefix ? std::optional<std::string_view>(c.prefix)
+                                       : std::optional<std::string_view>();
+        EXPECT_EQ(monitor::prefixForStageText(c.text), expected) << '"' << c.text << '"';
+    }
+}
+
+TEST(CaptureDecision, AfterTheStatusExchange)
+{
+    const std::string folder = "/home/tech/volts/";
+    const std::string dsch1 = folder + "Bat1_Dsch_05-03-2026_143005.txt";
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string current;
+        Kind kind;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"first tick after start-up", frame("02"), "XXXXXXXXXX", Kind::NewFile, "Bat1_Dsch_"},
+        {"same stage", frame("02"), dsch1, Kind::ContinueFile, "Bat1_Dsch_"},
+        {"same stage with bit 6", frame("42"), dsch1, Kind::ContinueFile, "Bat1_Dsch_"},
+        {"discharge to charge", frame("04"), dsch1, Kind::NewFile, "Bat1_Chrg_"},
+        {"other battery", frame("48"), dsch1, Kind::NewFile, "Bat2_Dsch_"},
+        {"after a tick without stage", frame("02"), "", Kind::NewFile, "Bat1_Dsch_"},
+        {"name from another folder", frame("02"), "/tmp/Bat1_Dsch_05-03-2026_143005.txt",
+         Kind::NewFile, "Bat1_Dsch_"},
+        {"name shorter than the base", frame("02"), folder + "Bat1_", Kind::NewFile, "Bat1_Dsch_"},
+        {"name equal to the base", frame("02"), folder + "Bat1_Dsch_", Kind::ContinueFile,
+         "Bat1_Dsch_"},
+        {"trailing bytes after the frame", frame("10") + "XX\r\n", folder + "Bat2_Chrg_x.txt",
+         Kind::ContinueFile, "Bat2_Chrg_"},
+        {"stage 20", frame("20"), dsch1, Kind::NoStage, nullptr},
+        {"stage 01", frame("01"), dsch1, Kind::NoStage, nullptr},
+        {"stage 00", frame("00"), dsch1, Kind::NoStage, nullptr},
+        {"stage not hex", frame("0G"), dsch1, Kind::NoStage, nullptr},
+        {"44 characters", frame("02").substr(0, 44), dsch1, Kind::CommunicationError, nullptr},
+        {"CR at position 45", frame("02").substr(0, 44) + "\r", dsch1, Kind::CommunicationError,
+         nullptr},
+        {"empty reply", "", dsch1, Kind::CommunicationError, nullptr},
+        {"10 kB of noise", std::string(10240, '0'), dsch1, Kind::CommunicationError, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const monitor::CaptureDecision d = monitor::decideCapture(c.reply, c.current, folder);
+        EXPECT_EQ(d.kind, c.kind);
+        EXPECT_EQ(d.prefix, c.prefix ? std::string_view(c.prefix) : std::string_view());
+    }
+}
+
+TEST(VoltageFileName, FolderPrefixDateAndTime)
+{
+    struct Case {
+        const char* folder;
+        const char* prefix;
+        monitor::LocalDateTime started;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/home/tech/volts/",
+         "Bat1_Dsch_",
+         {5, 3, 2026, 14, 30, 5},
+         "/home/tech/volts/Bat1_Dsch_05-03-2026_143005.txt"},
+        {"/opt/cycler/",
+         "Bat2_Chrg_",
+         {1, 1, 2027, 0, 0, 0},
+         "/opt/cycler/Bat2_Chrg_01-01-2027_000000.txt"},
+        {"./", "Bat1_Chrg_", {31, 12, 2025, 23, 59, 59}, "./Bat1_Chrg_31-12-2025_235959.txt"},
+        {"/v/", "Bat2_Dsch_", {9, 10, 987, 7, 8, 9}, "/v/Bat2_Dsch_09-10-0987_070809.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(monitor::voltageFileName(c.folder, c.prefix, c.started), c.name);
+}
+
+TEST(VoltageRecord, Fields)
+{
+    struct Case {
+        long long elapsed;
+        const char* volts;
+        const char* milliamps;
+        const char* record;
+    };
+    const Case cases[] = {
+        {35, " 6.52", "150", "000035, 6.52,150\r\n"},
+        {0, "12.40", " 45", "000000,12.40, 45\r\n"},
+        {5, " - ", " - ", "000005, - , - \r\n"},
+        {999999, " 1.10", "-150", "999999, 1.10,-150\r\n"},
+        {1000000, " 1.10", "1250", "1000000, 1.10,1250\r\n"},
+        {12345678, "10.00", " - ", "12345678,10.00, - \r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(monitor::voltageRecord(c.elapsed, c.volts, c.milliamps), c.record);
+
+    // The positions a plot reads below 1,000,000 s with a 5-character voltage.
+    const std::string r = monitor::voltageRecord(35, " 6.52", "150");
+    EXPECT_EQ(r.substr(0, 6), "000035");
+    EXPECT_EQ(r[6], ',');
+    EXPECT_EQ(r.substr(7, 5), " 6.52");
+    EXPECT_EQ(r[12], ',');
+    EXPECT_EQ(r.substr(13), "150\r\n");
+}
+
+TEST(ElapsedSeconds, HalvesToEven)
+{
+    struct Case {
+        long long ms;
+        long long seconds;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {499, 0},
+        {500, 0},
+        {501, 1},
+        {1499, 1},
+        {1500, 2},
+        {2500, 2},
+        {3500, 4},
+        {5210, 5},
+        {4999, 5},
+        {35000, 35},
+        {999999499, 999999},
+        {999999500, 1000000},
+        {1000000500, 1000000},
+        {1000001500, 1000002},
+        {-500, 0},
+        {-1500, -2},
+        {-2500, -2},
+        {-1501, -2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(monitor::elapsedSeconds(c.ms), c.seconds) << c.ms << " ms";
+}
+
+} // namespace
