@@ -178,6 +178,7 @@ public:
     void Clr_Log_SpeedButtonClick();
     void Copy_Clipbrd_SpeedButtonClick();
     void ClrWindow_SpeedButtonClick();
+    void Volt_Status_Erase_TimerTimer();
 
     // Procedures the confirmation windows' YES buttons run.
     void ReadSettingsFromCycler();

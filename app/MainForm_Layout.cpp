@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace widgets;
 
@@ -403,4 +404,11 @@ void TMain_Form::connectHandlers()
             &TMain_Form::Copy_Clipbrd_SpeedButtonClick);
     connect(ClrWindow_SpeedButton, &QPushButton::clicked, this,
             &TMain_Form::ClrWindow_SpeedButtonClick);
+    // A tick that comes while an exchange runs waits for its end.
+    auto connectTick = [this](QTimer* timer, void (TMain_Form::*handler)()) {
+        connect(timer, &QTimer::timeout, this, [this, timer, handler] {
+            gate_.tick(timer, [this, handler] { (this->*handler)(); });
+        });
+    };
+    connectTick(Volt_Status_Erase_Timer, &TMain_Form::Volt_Status_Erase_TimerTimer);
 }
