@@ -156,8 +156,11 @@ bool TQCCom32::Open()
 
 void TQCCom32::Close()
 {
-    if (backend_->isOpen())
-        backend_->close();
+    if (!backend_->isOpen())
+        return;
+    // The last command (the erase's C, the write's final R) is still leaving at line speed.
+    backend_->drainOutput();
+    backend_->close();
 }
 
 void TQCCom32::Purge()

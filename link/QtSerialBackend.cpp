@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
+
+#include <termios.h>
+
 namespace cyclerlink {
 
 namespace {
@@ -37,6 +41,7 @@ bool QtSerialBackend::configure(const LineSettings& settings)
 {
     if (!port_.isOpen())
         return false;
+    drainOutput();
     bool ok = port_.setBaudRate(settings.baud);
     ok = port_.setDataBits(QSerialPort::Data8) && ok;
     ok = port_.setParity(QSerialPort::NoParity) && ok;
@@ -61,10 +66,27 @@ bool QtSerialBackend::configure(const LineSettings& settings)
     return ok;
 }
 
+void QtSerialBackend::drainOutput()
+{
+    if (!port_.isOpen())
+        return;
+    while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(kWriteTimeoutMs)) {
+    }
+    // Returns once the last bit is on the wire; a gone device fails at once.
+    while (::tcdrain(port_.handle()) == -1 && errno == EINTR) {
+    }
+    port_.clearError();
+}
+
 void QtSerialBackend::close()
 {
-    if (port_.isOpen())
+    if (port_.isOpen()) {
+        // close() restores the settings the port had before open at once, without waiting
+        // for the output. After the drain that is safe, and it leaves the port as found for
+        // the next program, so restoring stays on.
+        drainOutput();
         port_.close();
+    }
     port_.clearError();
 }
 

@@ -18,6 +18,7 @@ public:
 
     bool open(const std::string& devicePath) override;
     bool configure(const LineSettings& settings) override;
+    void drainOutput() override;
     void close() override;
     bool isOpen() const override;
     long long write(std::string_view bytes) override;

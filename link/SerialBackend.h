@@ -20,9 +20,15 @@ public:
 
     // Opens the device for exclusive reading and writing; false when it cannot be opened.
     virtual bool open(const std::string& devicePath) = 0;
-    // Applies the line parameters; false when the configuration could not be applied
-    // (the port stays open with whatever the driver has).
+    // Applies the line parameters, once the output has left (see drainOutput); false when
+    // the configuration could not be applied (the port stays open with whatever the driver
+    // has).
     virtual bool configure(const LineSettings& settings) = 0;
+    // Waits until every byte written has left the port. At 2400 baud a command is still on
+    // the wire for milliseconds after write() returns; closing or changing the line before
+    // then sends its tail at the wrong speed.
+    virtual void drainOutput() = 0;
+    // Releases the port. Callers drain first: bytes still leaving may be lost.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // Writes all bytes and waits until they have left the buffer; returns the count written.

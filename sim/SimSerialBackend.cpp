@@ -15,6 +15,8 @@ const char* kindName(TraceEvent::Kind kind)
         return "open";
     case TraceEvent::Kind::Configure:
         return "configure";
+    case TraceEvent::Kind::Drain:
+        return "drain";
     case TraceEvent::Kind::Close:
         return "close";
     case TraceEvent::Kind::Purge:
@@ -54,6 +56,7 @@ SimSerialBackend::SimSerialBackend(SimCycler& cycler) : cycler_(cycler) {}
 
 SimSerialBackend::~SimSerialBackend()
 {
+    cycler_.drainOutput();
     cycler_.close();
 }
 
@@ -106,10 +109,21 @@ bool SimCycler::open(const std::string& devicePath)
 
 bool SimCycler::configure(const cyclerlink::LineSettings& settings)
 {
-    if (open_)
+    if (open_) {
+        drainedUs_ = txFreeUs_;
         lineSettings_ = settings;
+    }
     record(TraceEvent::Kind::Configure, std::to_string(settings.baud), open_);
     return open_;
+}
+
+void SimCycler::drainOutput()
+{
+    sync();
+    if (!open_)
+        return;
+    drainedUs_ = txFreeUs_;
+    record(TraceEvent::Kind::Drain, {});
 }
 
 void SimCycler::close()
@@ -119,7 +133,12 @@ void SimCycler::close()
         return;
     open_ = false;
     fromDevice_.clear();
-    record(TraceEvent::Kind::Close, {});
+    std::string lost;
+    while (!toDevice_.empty() && toDevice_.back().arrivalUs > drainedUs_) {
+        lost.insert(0, toDevice_.back().bytes);
+        toDevice_.pop_back();
+    }
+    record(TraceEvent::Kind::Close, lost, lost.empty());
 }
 
 long long SimCycler::write(std::string_view bytes)

@@ -16,11 +16,14 @@ namespace sim {
 
 // One thing that happened on the simulated port, at its virtual time.
 struct TraceEvent {
-    enum class Kind { Open, Configure, Close, Purge, Write, Read };
+    enum class Kind { Open, Configure, Drain, Close, Purge, Write, Read };
     std::int64_t timeMs = 0;
     Kind kind = Kind::Open;
-    std::string data; // Open: the path; Configure: the baud rate; Write/Read: the bytes
-    bool ok = true;   // Open/Configure: the result; Write: false on a closed port
+    // Open: the path; Configure: the baud rate; Write/Read: the bytes; Close: the bytes
+    // lost because they were still travelling, undrained.
+    std::string data;
+    bool ok = true; // Open/Configure: the result; Write: false on a closed port; Close:
+                    // false when bytes were lost
 
     bool operator==(const TraceEvent&) const = default;
 };
@@ -41,6 +44,10 @@ std::string toString(const TraceEvent& event); // "1000 read \"P0C...\\r\\n\"" a
 //   out, and its byte k (counting from 1) has arrived k x 4.1667 ms after that start.
 // - queued() and read() see only bytes whose arrival time is <= clock.now().
 // - purge() and close() drop received and still travelling answer bytes.
+// - drainOutput() does not move the clock (the caller's pauses alone make time pass); it
+//   marks every byte written so far as sent whole. close() loses the bytes written after
+//   the last drain that have not reached the device yet, as a real line does when its
+//   settings are restored under them; configure() waits for the output like a drain.
 class SimCycler {
 public:
     explicit SimCycler(VirtualClock& clock, DeviceOptions options = {});
@@ -49,6 +56,7 @@ public:
 
     bool open(const std::string& devicePath);
     bool configure(const cyclerlink::LineSettings& settings);
+    void drainOutput();
     void close();
     bool isOpen() const { return open_; }
     long long write(std::string_view bytes);
@@ -97,14 +105,15 @@ private:
     cyclerlink::LineSettings lineSettings_;
     std::deque<Pending> toDevice_;
     std::deque<Arriving> fromDevice_;
-    std::int64_t txFreeUs_ = 0; // when the host's last byte is on the wire
-    std::int64_t rxFreeUs_ = 0; // when the device's last byte is on the wire
+    std::int64_t txFreeUs_ = 0;  // when the host's last byte is on the wire
+    std::int64_t rxFreeUs_ = 0;  // when the device's last byte is on the wire
+    std::int64_t drainedUs_ = 0; // host bytes arriving up to then survive a close
     std::vector<std::string> opens_;
     std::vector<TraceEvent> trace_;
 };
 
 // The serial backend over a SimCycler, owned (first constructor) or the caller's (second).
-// Destroying it closes the port, as closing the program's port object does.
+// Destroying it drains and closes the port, as destroying the program's backend does.
 class SimSerialBackend : public cyclerlink::SerialBackend {
 public:
     explicit SimSerialBackend(VirtualClock& clock, DeviceOptions options = {});
@@ -115,6 +124,7 @@ public:
 
     bool open(const std::string& devicePath) override { return cycler_.open(devicePath); }
     bool configure(const cyclerlink::LineSettings& s) override { return cycler_.configure(s); }
+    void drainOutput() override { cycler_.drainOutput(); }
     void close() override { cycler_.close(); }
     bool isOpen() const override { return cycler_.isOpen(); }
     long long write(std::string_view bytes) override { return cycler_.write(bytes); }

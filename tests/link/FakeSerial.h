@@ -26,6 +26,9 @@ struct FakeLine {
     std::vector<cyclerlink::LineSettings> configured;
     int closes = 0;
     int purges = 0;
+    // Every call that acts on the line, in order: "open", "configure", "write", "drain",
+    // "close", "purge" (counts and reads left out).
+    std::vector<std::string> calls;
     int queuedCalls = 0;
     std::vector<int> readSizes;
     std::vector<std::string> writes;
@@ -60,6 +63,7 @@ public:
     bool open(const std::string& devicePath) override
     {
         ++line_.openAttempts;
+        line_.calls.emplace_back("open");
         if (line_.openFailures > 0) {
             --line_.openFailures;
             return false;
@@ -70,11 +74,14 @@ public:
     }
     bool configure(const cyclerlink::LineSettings& settings) override
     {
+        line_.calls.emplace_back("configure");
         line_.configured.push_back(settings);
         return !line_.configureFails;
     }
+    void drainOutput() override { line_.calls.emplace_back("drain"); }
     void close() override
     {
+        line_.calls.emplace_back("close");
         ++line_.closes;
         line_.open = false;
         line_.input.clear();
@@ -82,6 +89,7 @@ public:
     bool isOpen() const override { return line_.open; }
     long long write(std::string_view bytes) override
     {
+        line_.calls.emplace_back("write");
         line_.writes.emplace_back(bytes);
         if (onWrite)
             onWrite(std::string(bytes));
@@ -102,6 +110,7 @@ public:
     }
     void purge() override
     {
+        line_.calls.emplace_back("purge");
         ++line_.purges;
         line_.input.clear();
     }

@@ -124,6 +124,21 @@ TEST_F(PtyTest, StatusRoundTrip)
     EXPECT_TRUE(prompts_.warnings.empty());
 }
 
+// The order write, drain, close is checked at the backend interface (a pseudo-terminal
+// has no speed); here the real port shows the last command still arrives and the port is
+// released.
+TEST_F(PtyTest, LastCommandBeforeCloseArrivesAndThePortCloses)
+{
+    ASSERT_TRUE(com_->Open());
+    com_->Purge();
+    ASSERT_TRUE(com_->Send(cyclerlink::frameCommand(cyclerlink::kClearLogCommand)));
+    com_->Close();
+    EXPECT_FALSE(com_->Opened());
+    EXPECT_EQ(farEndReads(3), "C\r\n");
+    QtSerialBackend next; // the lock is gone with the port
+    EXPECT_TRUE(next.open(slaveName_));
+}
+
 TEST_F(PtyTest, LineSettingsApplyOnAPseudoTerminal)
 {
     // The pty has no DTR or RTS; refusing them must not count as a failed configuration.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -427,6 +428,55 @@ TEST(QCCom32Lifetime, DestructorClosesThePort)
     EXPECT_FALSE(rig.line.open);
     EXPECT_EQ(rig.line.closes, 1);
 }
+
+// At 2400 baud a command is still on the wire for milliseconds after the write returns:
+// every way the component lets go of the line or reopens it drains first.
+struct DrainCase {
+    const char* name;
+    std::function<void(FakeRig&)> act; // right after a write on the open port
+    std::vector<std::string> calls;    // what reaches the line from the write on
+};
+
+void PrintTo(const DrainCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DrainTest : public ::testing::TestWithParam<DrainCase> {};
+
+TEST_P(DrainTest, TheLineIsDrainedBeforeItIsClosed)
+{
+    const auto& c = GetParam();
+    FakeRig rig;
+    rig.com->SetBaud(2400);
+    ASSERT_TRUE(rig.com->Open());
+    rig.line.calls.clear();
+    ASSERT_TRUE(rig.com->Send("C\r\n"));
+    c.act(rig);
+    EXPECT_EQ(rig.line.calls, c.calls);
+}
+
+const std::vector<std::string> kDrainedClose{"write", "drain", "close"};
+const std::vector<std::string> kDrainedReopen{"write", "drain", "close", "open", "configure"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Close, DrainTest,
+    ::testing::Values(
+        DrainCase{"Close", [](FakeRig& r) { r.com->Close(); }, kDrainedClose},
+        DrainCase{"CloseTwice",
+                  [](FakeRig& r) {
+                      r.com->Close();
+                      r.com->Close();
+                  },
+                  kDrainedClose},
+        DrainCase{"Destructor", [](FakeRig& r) { r.com.reset(); }, kDrainedClose},
+        DrainCase{"OpenWhileOpen", [](FakeRig& r) { r.com->Open(); }, kDrainedReopen},
+        DrainCase{"ChangedPort", [](FakeRig& r) { r.com->SetPort(2); }, kDrainedReopen},
+        DrainCase{"ChangedBaud", [](FakeRig& r) { r.com->SetBaud(9600); }, kDrainedReopen},
+        DrainCase{"ChangedHandshaking",
+                  [](FakeRig& r) { r.com->SetHandshaking(THandshake::hsHardware); },
+                  kDrainedReopen}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(QCCom32Test, InCountAndPurgeWhileOpen)
 {

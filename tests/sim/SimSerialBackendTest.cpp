@@ -212,6 +212,60 @@ TEST_F(Backend, UploadFramedByRestartsIsReportedBack)
     EXPECT_EQ(port.model().jobSettings(), fields);
 }
 
+// A command still on the wire when the port is closed undrained goes out as the line is
+// reset under it: the device never gets it. Drained first, or reconfigured (which waits
+// for the output), it arrives whole.
+TEST(SimLine, TravellingBytesSurviveACloseOnlyWhenDrained)
+{
+    const std::string upload = "U" + std::string(38, '1') + "\r\n"; // 171 ms on the wire
+    const struct {
+        const char* name;
+        void (*beforeClose)(sim::SimSerialBackend&);
+        bool arrives;
+        const char* closeText;
+    } cases[] = {
+        {"undrained", [](sim::SimSerialBackend&) {}, false,
+         "100 close \"U11111111111111111111111111111111111111\\r\\n\" failed"},
+        {"drained", [](sim::SimSerialBackend& p) { p.drainOutput(); }, true, "100 close"},
+        {"reconfigured",
+         [](sim::SimSerialBackend& p) {
+             p.configure({2400, false});
+         },
+         true, "100 close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::VirtualClock clock;
+        sim::SimSerialBackend line(clock);
+        ASSERT_TRUE(line.open("/dev/ttyS0"));
+        line.write(upload);
+        clock.advance(100);
+        c.beforeClose(line);
+        line.close();
+        clock.advance(100);
+        EXPECT_EQ(line.model().settings()[0], c.arrives ? 0x11 : 0x00);
+        ASSERT_FALSE(line.trace().empty());
+        EXPECT_EQ(sim::toString(line.trace().back()), c.closeText);
+    }
+}
+
+TEST_F(Backend, DrainIsTracedOnlyOnAnOpenPort)
+{
+    port.drainOutput();
+    ASSERT_TRUE(port.open("/dev/ttyS0"));
+    port.write("C\r\n");
+    clock.advance(3);
+    port.drainOutput();
+    port.close();
+    port.drainOutput();
+    const std::vector<sim::TraceEvent> expected = {{0, Kind::Open, "/dev/ttyS0", true},
+                                                   {0, Kind::Write, "C\r\n", true},
+                                                   {3, Kind::Drain, "", true},
+                                                   {3, Kind::Close, "", true}};
+    EXPECT_EQ(port.trace(), expected) << port.traceText();
+    EXPECT_EQ(sim::toString(port.trace()[2]), "3 drain");
+}
+
 // The window owns its backend; the test keeps the cycler, which outlives it.
 TEST(SharedCycler, OutlivesTheBackendsMadeOverIt)
 {

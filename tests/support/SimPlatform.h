@@ -32,6 +32,7 @@ public:
 
     bool open(const std::string&) override { return open_ = true; }
     bool configure(const cyclerlink::LineSettings&) override { return open_; }
+    void drainOutput() override {} // its bytes arrive as they are written
     void close() override
     {
         open_ = false;

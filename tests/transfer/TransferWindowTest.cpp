@@ -189,7 +189,8 @@ TEST_F(TransferWindowTest, ReadShowsTheFrameExactlyEvenWhereItDiffersFromDefault
     const std::vector<sim::TraceEvent> expected{
         {t0, Kind::Open, "/dev/sim1", true},  {t0, Kind::Configure, "2400", true},
         {t0, Kind::Purge, "", true},          {t0, Kind::Write, "S\r\n", true},
-        {t0 + 1000, Kind::Read, frame, true}, {t0 + 1000, Kind::Close, "", true}};
+        {t0 + 1000, Kind::Read, frame, true}, {t0 + 1000, Kind::Drain, "", true},
+        {t0 + 1000, Kind::Close, "", true}};
     EXPECT_EQ(serial().trace(), expected) << serial().traceText();
     EXPECT_EQ(frame.size(), 45u);
     EXPECT_EQ(rig.pauses, std::vector<int>{1000});
@@ -463,7 +464,8 @@ TEST_F(TransferWindowTest, WriteSendsTheFrameFramedByResetsWithTheExpectedPauses
         {t0, Kind::Write, "R\r\n", true},        {t0 + 1000, Kind::Write, upload, true},
         {t0 + 2000, Kind::Write, "R\r\n", true}, {t0 + 3000, Kind::Purge, "", true},
         {t0 + 3000, Kind::Write, "S\r\n", true}, {t0 + 4000, Kind::Read, readBack, true},
-        {t0 + 4000, Kind::Write, "R\r\n", true}, {t0 + 4000, Kind::Close, "", true},
+        {t0 + 4000, Kind::Write, "R\r\n", true}, {t0 + 4000, Kind::Drain, "", true},
+        {t0 + 4000, Kind::Close, "", true},
     };
     EXPECT_EQ(trace, expected) << serial().traceText();
     EXPECT_EQ(rig.pauses, (std::vector<int>{1000, 1000, 1000, 1000}));
