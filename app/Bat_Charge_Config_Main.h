@@ -150,8 +150,9 @@ public:
     QLabel* StaticText5;
     QLabel* StaticText6;
 
-    // Module state: the voltage file the automatic capture is writing.
+    // Module state: the voltage file the automatic capture is writing, and when it began.
     QString CurrentVoltFileName;
+    QDateTime captureStart_;
 
     // Handlers of the main window.
     void FormCreate();
@@ -178,7 +179,10 @@ public:
     void Clr_Log_SpeedButtonClick();
     void Copy_Clipbrd_SpeedButtonClick();
     void ClrWindow_SpeedButtonClick();
+    void ReadVI_BitButtonClick();
     void Volt_Status_Erase_TimerTimer();
+    void Capture_Voltage_File_CheckBoxClick();
+    void Volt_Read_TimerTimer();
 
     // Procedures the confirmation windows' YES buttons run.
     void ReadSettingsFromCycler();
@@ -223,6 +227,9 @@ private:
     void applyRule(const std::function<void(config::Settings&)>& rule);
     void showTransferResult(const QString& text, const QColor& background);
     void appendLogLine(const std::string& line);
+    // The status line of the readings; `hint` replaces its hint until the next outcome.
+    void showStatus(const QString& text, const QColor& colour, const QString& hint = {});
+    void restartStatusEraseTimer();
 
     Windows& app_;
     Platform platform_;
@@ -230,4 +237,5 @@ private:
     Hints& hints_;
     bool centred_ = false;
     int progressStep_ = 10;
+    QString statusHint_; // the status line's own hint
 };

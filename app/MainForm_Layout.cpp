@@ -371,6 +371,7 @@ void TMain_Form::setHints()
                 w->setToolTip(row.hint);
         }
     }
+    statusHint_ = Status_Result_StaticText->toolTip();
 }
 
 void TMain_Form::connectHandlers()
@@ -410,5 +411,9 @@ void TMain_Form::connectHandlers()
             gate_.tick(timer, [this, handler] { (this->*handler)(); });
         });
     };
+    connectTick(Volt_Read_Timer, &TMain_Form::Volt_Read_TimerTimer);
     connectTick(Volt_Status_Erase_Timer, &TMain_Form::Volt_Status_Erase_TimerTimer);
+    connect(ReadVI_BitButton, &QPushButton::clicked, this, &TMain_Form::ReadVI_BitButtonClick);
+    connect(Capture_Voltage_File_CheckBox, &QCheckBox::toggled, this,
+            &TMain_Form::Capture_Voltage_File_CheckBoxClick);
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QStandardPaths>
 #include <QTimer>
 
 void eventLoopPause(int ms)
@@ -19,6 +20,17 @@ void eventLoopPause(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString voltageFileFolder(const QString& programDir, const QString& installBinDir,
+                          const QString& userDataDir)
+{
+    const QString dir = QDir::cleanPath(programDir);
+    const QStringList systemBins = {QDir::cleanPath(installBinDir), "/usr/bin", "/usr/local/bin",
+                                    "/bin"};
+    if (!systemBins.contains(dir))
+        return dir;
+    return QDir::cleanPath(userDataDir + "/cycler-config");
 }
 
 Platform Platform::real()
@@ -37,7 +49,18 @@ Platform Platform::real()
     };
     p.now = [] { return QDateTime::currentDateTime(); };
     p.devicePath = [](int port) { return cyclerlink::comDevicePath(port); };
-    p.programDir = QCoreApplication::applicationDirPath();
+    p.programDir = voltageFileFolder(
+        QCoreApplication::applicationDirPath(), QStringLiteral(CYCLER_INSTALL_BINDIR),
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     p.workingDir = QDir::currentPath();
     return p;
+}
+
+void enterVoltageFileFolder(Platform& platform)
+{
+    // As a desktop shortcut starts the program in its folder: the plot's file dialog, which
+    // starts in the working directory, then opens where the voltage files are.
+    QDir().mkpath(platform.programDir);
+    if (QDir::setCurrent(platform.programDir))
+        platform.workingDir = QDir::currentPath();
 }

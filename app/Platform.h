@@ -20,12 +20,22 @@ struct Platform {
     std::function<long long()> tickMs;               // millisecond clock for the serial deadlines
     std::function<QDateTime()> now;                  // local date and time
     std::function<std::string(int port)> devicePath; // "COM" n -> device
-    QString programDir;
+    QString programDir; // where voltage files are written (see voltageFileFolder)
     QString workingDir;
 
     // The real machine: QSerialPort, message boxes, event-loop pauses, the process's clock.
     static Platform real();
 };
+
+// The folder voltage files go to: the program's own folder when it runs from a build tree
+// or a folder of its own; when it is installed (its folder is the install prefix's bin
+// folder, or a system one), the per-user data folder instead, since a system folder is
+// never written, whoever runs it.
+QString voltageFileFolder(const QString& programDir, const QString& installBinDir,
+                          const QString& userDataDir);
+
+// Creates the voltage file folder when missing and makes it the working directory.
+void enterVoltageFileFolder(Platform& platform);
 
 // Waits `ms` with the event loop running but no user input delivered: the windows repaint
 // and answer the desktop, the serial port's notifiers run, clicks and keys stay queued until

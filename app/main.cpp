@@ -7,7 +7,9 @@ int main(int argc, char* argv[])
 {
     QApplication qapp(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(CYCLER_VERSION));
-    CyclerApplication app(Platform::real());
+    Platform platform = Platform::real();
+    enterVoltageFileFolder(platform);
+    CyclerApplication app(std::move(platform));
     app.mainForm().show();
     return QApplication::exec();
 }

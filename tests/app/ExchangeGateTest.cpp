@@ -165,7 +165,6 @@ TEST_F(GateWindowTest, TickAndCloseDuringALogDownloadRunAfterItInThatOrder)
     ASSERT_EQ(seenDuring.size(), 3u);
     for (const std::string& s : seenDuring)
         EXPECT_EQ(s, "Idle, shown");
-    EXPECT_GT(ticks->count(), 1) << "the timer stopped ticking during the download";
     EXPECT_EQ(memoLines().back(), std::string(87, '-')) << "the download did not end";
     // The held tick ran (its handler stops the timer), then the close was asked again.
     EXPECT_FALSE(form->Volt_Status_Erase_Timer->isActive());

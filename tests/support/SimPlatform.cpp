@@ -50,7 +50,8 @@ Platform SimPlatform::platform(const QString& dir)
         clock.advance(ms);
     };
     p.tickMs = [this] { return static_cast<long long>(clock.now()); };
-    p.now = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)); };
+    // The local date and time move with the virtual clock, from a fixed start.
+    p.now = [this] { return startTime.addMSecs(clock.now()); };
     p.devicePath = &SimPlatform::devicePathOf;
     p.programDir = dir;
     p.workingDir = dir;

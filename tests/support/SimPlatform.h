@@ -8,7 +8,10 @@
 #include "SimSerialBackend.h"
 #include "VirtualClock.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <QTime>
 
 #include <cstdint>
 #include <deque>
@@ -66,6 +69,8 @@ public:
     // When set, the windows get this backend instead of the simulated cycler (serial null).
     std::function<std::unique_ptr<cyclerlink::SerialBackend>()> otherBackend;
     int backendsMade = 0;
+    // The local date and time at virtual time 0.
+    QDateTime startTime{QDate(2024, 3, 5), QTime(14, 7, 9)};
 
     static std::string devicePathOf(int port) { return "/dev/sim" + std::to_string(port); }
 
