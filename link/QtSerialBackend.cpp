@@ -1,6 +1,7 @@
 #include "QtSerialBackend.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cerrno>
@@ -14,10 +15,17 @@ namespace {
 // Generous bound for one command frame at the slowest line speed, so a stuck line cannot
 // hang the UI thread for ever.
 constexpr int kWriteTimeoutMs = 5000;
+// Longest time one count or purge spends taking input, well under the shortest pause of
+// an exchange (150 ms). Only a far end that sends faster than it is taken reaches it.
+constexpr qint64 kTakeInputMs = 50;
 
 } // namespace
 
-QtSerialBackend::QtSerialBackend() = default;
+QtSerialBackend::QtSerialBackend()
+{
+    // Also bounds what the notifier reads while an event loop runs (unbounded by default).
+    port_.setReadBufferSize(kInputBound);
+}
 
 QtSerialBackend::~QtSerialBackend()
 {
@@ -118,7 +126,7 @@ int QtSerialBackend::queued()
 {
     if (!port_.isOpen())
         return 0;
-    drain();
+    takeKernelInput();
     if (closeIfGone())
         return 0;
     return static_cast<int>(port_.bytesAvailable());
@@ -136,18 +144,22 @@ void QtSerialBackend::purge()
 {
     if (!port_.isOpen())
         return;
-    drain();
+    takeKernelInput();
     if (closeIfGone())
         return;
     port_.clear(QSerialPort::AllDirections);
     port_.clearError();
 }
 
-void QtSerialBackend::drain()
+void QtSerialBackend::takeKernelInput()
 {
-    // Moves what the kernel holds into Qt's buffer; stops at the first poll that finds
-    // nothing, or when the far end has gone (then every poll fails at once).
-    while (port_.waitForReadyRead(0)) {
+    // Stops at the first poll that finds nothing, when the far end has gone (every poll
+    // then fails at once), when the buffer holds its bound, or after kTakeInputMs: a device
+    // that never stops sending must not keep the UI thread here.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (port_.bytesAvailable() < kInputBound && elapsed.elapsed() < kTakeInputMs &&
+           port_.waitForReadyRead(0)) {
     }
 }
 

@@ -6,11 +6,16 @@
 
 namespace cyclerlink {
 
-// The serial backend over QSerialPort. The component reads without an event loop (the
-// program pauses with the UI thread blocked), so every count first drains the kernel
-// queue into Qt's buffer.
+// The serial backend over QSerialPort. Counts first move what the kernel holds into Qt's
+// buffer, as the component may ask without an event loop having run.
 class QtSerialBackend : public SerialBackend {
 public:
+    // Most input bytes held at any time: far above the longest answer of the protocol (45
+    // characters), small enough that a device that never stops sending costs nothing.
+    // What does not fit stays with the kernel, whose queue is bounded too: a serial line
+    // drops what overflows it, a pseudo-terminal makes the sender wait.
+    static constexpr int kInputBound = 4096;
+
     QtSerialBackend();
     ~QtSerialBackend() override;
     QtSerialBackend(const QtSerialBackend&) = delete;
@@ -27,7 +32,7 @@ public:
     void purge() override;
 
 private:
-    void drain();
+    void takeKernelInput();
     bool closeIfGone();
 
     QSerialPort port_;

@@ -6,12 +6,18 @@
 #include "QCCom32.h"
 #include "QtSerialBackend.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +31,42 @@ using cyclerlink::QtSerialBackend;
 using cyclerlink::TQCCom32;
 
 constexpr int kLimitMs = 5000; // only bounds a broken run; nothing waits this long normally
+
+// A far end that writes as fast as the line takes it, `budget` bytes in all, from its own
+// thread, to a non-blocking master side.
+class Flood {
+public:
+    Flood(int fd, std::size_t budget) : thread_([this, fd, budget] { run(fd, budget); }) {}
+    ~Flood()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    bool done() const { return done_; }
+
+private:
+    void run(int fd, std::size_t budget)
+    {
+        const std::string chunk(4096, 'x');
+        std::size_t written = 0;
+        while (!stop_ && written < budget) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 10) <= 0)
+                continue;
+            const ssize_t n = ::write(fd, chunk.data(), std::min(chunk.size(), budget - written));
+            if (n > 0)
+                written += static_cast<std::size_t>(n);
+        }
+        done_ = true;
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 class PtyTest : public ::testing::Test {
 protected:
@@ -137,6 +179,34 @@ TEST_F(PtyTest, LastCommandBeforeCloseArrivesAndThePortCloses)
     EXPECT_EQ(farEndReads(3), "C\r\n");
     QtSerialBackend next; // the lock is gone with the port
     EXPECT_TRUE(next.open(slaveName_));
+}
+
+// A device that never stops sending: every count, read and purge returns, and the port
+// never holds more than its bound, with or without an event loop running meanwhile.
+TEST_F(PtyTest, AFloodingFarEndIsHeldToTheInputBound)
+{
+    constexpr int kBound = QtSerialBackend::kInputBound;
+    ASSERT_TRUE(com_->Open());
+    ASSERT_NE(::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK), -1);
+    int mostQueued = 0;
+    std::size_t mostRead = 0;
+    {
+        Flood flood(master_, 64 * std::size_t{kBound});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int round = 1; !flood.done() && std::chrono::steady_clock::now() < end; ++round) {
+            if (round % 2 == 0)
+                QCoreApplication::processEvents(); // the port's notifier reads too
+            mostQueued = std::max(mostQueued, com_->InCount());
+            mostRead = std::max(mostRead, com_->ReadResponse().size());
+            if (round % 4 == 0)
+                com_->Purge();
+        }
+        EXPECT_TRUE(flood.done()) << "the flood stalled: input was not taken";
+    }
+    EXPECT_GT(mostQueued, 0);
+    EXPECT_LE(mostQueued, kBound);
+    EXPECT_LE(mostRead, static_cast<std::size_t>(kBound));
+    EXPECT_TRUE(com_->Opened());
 }
 
 TEST_F(PtyTest, LineSettingsApplyOnAPseudoTerminal)
