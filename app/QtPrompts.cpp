@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 QString applicationTitle()
@@ -16,10 +17,16 @@ cyclerlink::Prompts::Answer QtPrompts::warningAbortRetry(const std::string& text
     QMessageBox box(QMessageBox::Warning, applicationTitle(), QString::fromStdString(text),
                     QMessageBox::Abort | QMessageBox::Retry);
     box.setObjectName("WarningAbortRetry");
-    const int result = box.exec();
-    if (result == QMessageBox::Abort)
+    // Qt would make Abort the escape button, so closing the box or pressing Escape would
+    // read as Abort. The caller tells a close from Abort: closing clicks this hidden
+    // button instead.
+    QPushButton* closed = box.addButton(QMessageBox::Close);
+    closed->hide();
+    box.setEscapeButton(closed);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Abort))
         return Answer::Abort;
-    if (result == QMessageBox::Retry)
+    if (box.clickedButton() == box.button(QMessageBox::Retry))
         return Answer::Retry;
     return Answer::Closed;
 }
