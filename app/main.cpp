@@ -1,10 +1,30 @@
 #include "Bat_Charge_Config_Main.h"
+#include "CommandLine.h"
 #include "CyclerApplication.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    // Read before the application starts, so --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = parseCommandLine(arguments, QStringLiteral(CYCLER_VERSION));
+    switch (command.action) {
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+        std::fputs(qPrintable(command.text), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "cycler-config: %s\n", qPrintable(command.text));
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     QApplication qapp(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(CYCLER_VERSION));
     Platform platform = Platform::real();

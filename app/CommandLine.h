@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for. Without options the main window starts, as always.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    QString text; // the help text, the version line, or the one-line error
+};
+
+// `arguments` as the process got them, the program's name first.
+CommandLine parseCommandLine(const QStringList& arguments, const QString& version);

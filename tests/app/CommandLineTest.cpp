@@ -1,0 +1,43 @@
+// The program's command line: the conventions of the platform's programs.
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char* name;
+    QStringList arguments; // after the program's name
+    CommandLine::Action action;
+    const char* textHas;
+};
+
+TEST(CommandLineTest, EachCommandLineGivesItsAction)
+{
+    using A = CommandLine::Action;
+    const Case cases[] = {
+        {"none", {}, A::Run, ""},
+        {"help", {"--help"}, A::Help, "--version"},
+        {"short help", {"-h"}, A::Help, "Usage: cycler-config"},
+        {"version", {"--version"}, A::Version, "cycler-config 9.8.7\n"},
+        {"short version", {"-v"}, A::Version, "9.8.7"},
+        {"Qt's own option", {"-platform", "offscreen"}, A::Run, ""},
+        {"Qt's own flag", {"-reverse"}, A::Run, ""},
+        {"unknown option", {"--frobnicate"}, A::Error, "frobnicate"},
+        {"option lacking its value", {"-platform"}, A::Error, "platform"},
+        {"stray argument", {"file.txt"}, A::Error, "file.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine result =
+            parseCommandLine(QStringList{"cycler-config"} + c.arguments, "9.8.7");
+        EXPECT_EQ(result.action, c.action);
+        EXPECT_TRUE(result.text.contains(QString::fromUtf8(c.textHas)))
+            << result.text.toStdString();
+        if (c.action == A::Error) {
+            EXPECT_FALSE(result.text.contains('\n')) << "an error is one line";
+        }
+    }
+}
+
+} // namespace
