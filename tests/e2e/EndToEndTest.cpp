@@ -1,8 +1,7 @@
 // The main paths in real time, over a pseudo-terminal, against the cycler-sim program.
 #include "CyclerSimProcess.h"
-#include "WindowFixture.h"
+#include "WindowsOverPty.h"
 
-#include "ComPort.h"
 #include "Frames.h"
 #include "Protocol.h"
 #include "QCCom32.h"
@@ -64,36 +63,7 @@ TEST(EndToEnd, StatusCommandOverThePseudoTerminal)
     }
 }
 
-// The real windows on the real platform, COM1 being the simulator's terminal.
-class WindowsOverPty : public simtest::WindowTest {
-protected:
-    ~WindowsOverPty() override { app.reset(); }
-
-    void startOn(const QStringList& arguments)
-    {
-        ASSERT_TRUE(dir.isValid());
-        simulator = std::make_unique<e2e::CyclerSimProcess>(arguments);
-        ASSERT_FALSE(simulator->ptyPath().empty()) << simulator->error();
-        Platform p = Platform::real();
-        p.prompts = prompts;
-        p.devicePath = [path = simulator->ptyPath()](int port) {
-            return port == 1 ? path : cyclerlink::comDevicePath(port);
-        };
-        p.programDir = dir.path();
-        p.workingDir = dir.path();
-        ASSERT_NO_FATAL_FAILURE(buildWindows(std::move(p)));
-    }
-
-    void TearDown() override
-    {
-        WindowTest::TearDown(); // the port closes before the terminal goes
-        simulator.reset();
-    }
-
-    std::shared_ptr<simtest::ScriptedPrompts> prompts =
-        std::make_shared<simtest::ScriptedPrompts>();
-    std::unique_ptr<e2e::CyclerSimProcess> simulator;
-};
+using e2e::WindowsOverPty;
 
 TEST_F(WindowsOverPty, WhatTheWindowWritesItReadsBack)
 {
