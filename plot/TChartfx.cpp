@@ -1,0 +1,239 @@
+#include "TChartfx.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const std::array<QColor, TChartfx::kPaletteSize> kPalette = {
+    QColor(255, 0, 0),   QColor(0, 0, 255),   QColor(0, 150, 0),  QColor(255, 140, 0),
+    QColor(160, 0, 200), QColor(0, 170, 170), QColor(120, 80, 0), QColor(255, 0, 160),
+    QColor(90, 90, 90),  QColor(130, 170, 0),
+};
+
+void resizeKeeping(std::vector<std::vector<double>>& data, int nSeries, int nValues)
+{
+    data.resize(static_cast<std::size_t>(std::max(nSeries, 0)));
+    for (auto& series : data)
+        series.resize(static_cast<std::size_t>(std::max(nValues, 0)), 0.0);
+}
+
+} // namespace
+
+TChartfx::TChartfx(QWidget* parent) : QCustomPlot(parent)
+{
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+    axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+    legend->setVisible(true);
+    legend->setFont(QFont(QStringLiteral("Arial"), 8));
+    plotLayout()->insertRow(0);
+    topTitle_ = new QCPTextElement(this, QString(), QFont(QStringLiteral("Arial"), 9, QFont::Bold));
+    plotLayout()->addElement(0, 0, topTitle_);
+    connect(this, &QCustomPlot::mouseDoubleClick, this, [this] { resetView(); });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &TChartfx::showContextMenu);
+    askImagePath = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Image"), QString(),
+                                            QStringLiteral("PNG image (*.png);;PDF (*.pdf)"));
+    };
+    yAxis->setRange(yLow_, yHigh_);
+}
+
+void TChartfx::setUnnamedItem(int, int) {}
+
+void TChartfx::OpenData(int kind, int nSeries, int nValues)
+{
+    if (kind == kValues) {
+        resizeKeeping(values_, nSeries, nValues);
+        valuesOpen_ = true;
+    } else if (kind == kXValues) {
+        resizeKeeping(xValues_, nSeries, nValues);
+        xValuesOpen_ = true;
+    } else {
+        return;
+    }
+    nSeries_ = nSeries;
+    nValues_ = nValues;
+    legends_.resize(static_cast<std::size_t>(std::max(nSeries, 0)));
+}
+
+void TChartfx::CloseData(int kind)
+{
+    if (kind == kValues)
+        valuesOpen_ = false;
+    else if (kind == kXValues)
+        xValuesOpen_ = false;
+    if (!valuesOpen_ && !xValuesOpen_)
+        handToEngine();
+}
+
+namespace {
+
+// The stored point, or none outside the opened data.
+template <class Data> auto* pointOf(Data& data, int series, int i)
+{
+    using Ptr = decltype(&data[0][0]);
+    if (series < 0 || series >= static_cast<int>(data.size()))
+        return Ptr{nullptr};
+    auto& col = data[static_cast<std::size_t>(series)];
+    if (i < 0 || i >= static_cast<int>(col.size()))
+        return Ptr{nullptr};
+    return &col[static_cast<std::size_t>(i)];
+}
+
+} // namespace
+
+double TChartfx::Value(int i) const
+{
+    const double* p = pointOf(values_, thisSerie_, i);
+    return p ? *p : 0.0;
+}
+
+void TChartfx::setValue(int i, double v)
+{
+    if (double* p = pointOf(values_, thisSerie_, i))
+        *p = v;
+}
+
+double TChartfx::XValue(int i) const
+{
+    const double* p = pointOf(xValues_, thisSerie_, i);
+    return p ? *p : 0.0;
+}
+
+void TChartfx::setXValue(int i, double v)
+{
+    if (double* p = pointOf(xValues_, thisSerie_, i))
+        *p = v;
+}
+
+void TChartfx::setAxisSetting(int index, double v)
+{
+    if (index == 0)
+        yLow_ = v;
+    else if (index == 1)
+        yHigh_ = v;
+    yAxis->setRange(yLow_, yHigh_);
+}
+
+void TChartfx::setTitle(int index, const QString& text)
+{
+    if (index < 0 || index > 3)
+        return;
+    titles_[index] = text;
+    if (index == 0)
+        yAxis->setLabel(text);
+    else if (index == 2)
+        topTitle_->setText(text);
+    else if (index == 3)
+        xAxis->setLabel(text);
+}
+
+QString TChartfx::title(int index) const
+{
+    return index >= 0 && index <= 3 ? titles_[index] : QString();
+}
+
+void TChartfx::setSeriesLegend(int series, const QString& text)
+{
+    if (series < 0 || series >= kPaletteSize)
+        return;
+    if (static_cast<int>(legends_.size()) <= series)
+        legends_.resize(static_cast<std::size_t>(series) + 1);
+    legends_[static_cast<std::size_t>(series)] = text;
+}
+
+QString TChartfx::seriesLegend(int series) const
+{
+    return series >= 0 && series < static_cast<int>(legends_.size())
+               ? legends_[static_cast<std::size_t>(series)]
+               : QString();
+}
+
+QColor TChartfx::paletteColour(int series)
+{
+    return kPalette[static_cast<std::size_t>(series) % kPalette.size()];
+}
+
+void TChartfx::handToEngine()
+{
+    clearGraphs();
+    double xHigh = 0;
+    const std::size_t n = std::min(values_.size(), xValues_.size());
+    for (std::size_t s = 0; s < n; ++s) {
+        const auto& ys = values_[s];
+        const auto& xs = xValues_[s];
+        QVector<QCPGraphData> points;
+        points.reserve(static_cast<qsizetype>(ys.size()));
+        bool sorted = true;
+        for (std::size_t i = 0; i < ys.size() && i < xs.size(); ++i) {
+            if (ys[i] == 0)
+                continue; // a point without data
+            if (!points.isEmpty() && xs[i] < points.back().key)
+                sorted = false;
+            points.push_back({xs[i], ys[i]});
+            xHigh = std::max(xHigh, xs[i]);
+        }
+        if (points.isEmpty())
+            continue;
+        QCPGraph* g = addGraph();
+        g->setPen(QPen(paletteColour(static_cast<int>(s)), std::max(lineWidth_, 1)));
+        g->setLineStyle(QCPGraph::lsLine);
+        g->setAdaptiveSampling(true);
+        g->data()->set(points, sorted);
+        const QString text = seriesLegend(static_cast<int>(s));
+        g->setName(text);
+        if (text.isEmpty())
+            g->removeFromLegend();
+    }
+    xAxis->setRange(0, xHigh > 0 ? xHigh : 1);
+    yAxis->setRange(yLow_, yHigh_);
+    replot();
+}
+
+void TChartfx::resetView()
+{
+    double xHigh = 0;
+    for (int g = 0; g < graphCount(); ++g) {
+        bool found = false;
+        const QCPRange keys = graph(g)->data()->keyRange(found);
+        if (found)
+            xHigh = std::max(xHigh, keys.upper);
+    }
+    xAxis->setRange(0, xHigh > 0 ? xHigh : 1);
+    yAxis->setRange(yLow_, yHigh_);
+    replot();
+}
+
+bool TChartfx::saveImage(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("pdf"))
+        return savePdf(path, width(), height());
+    return savePng(path, width(), height());
+}
+
+void TChartfx::copyImage()
+{
+    QApplication::clipboard()->setPixmap(toPixmap(width(), height()));
+}
+
+void TChartfx::showContextMenu(const QPoint& pos)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Save Image..."), this, [this] {
+        const QString path = askImagePath ? askImagePath() : QString();
+        if (!path.isEmpty() && !saveImage(path) && reportError)
+            reportError(QStringLiteral("Cannot save the image to ") + path);
+    });
+    menu->addAction(QStringLiteral("Copy Image"), this, [this] { copyImage(); });
+    menu->popup(mapToGlobal(pos));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <qcustomplot.h>
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// The chart the plot programs against: series selected by number, point values and X
+// values written one by one between open data and close data, axis, title and legend
+// settings. The values live here; the engine gets them once, at close data.
+class TChartfx : public QCustomPlot {
+    Q_OBJECT
+public:
+    // Kinds of open data and close data.
+    static constexpr int kValues = 1;
+    static constexpr int kXValues = 6;
+    static constexpr int kPaletteSize = 10;
+
+    explicit TChartfx(QWidget* parent = nullptr);
+
+    int ThisSerie() const { return thisSerie_; }
+    void setThisSerie(int s) { thisSerie_ = s; }
+    // The program's point counter: it reads back what was written.
+    int ThisPoint() const { return thisPoint_; }
+    void setThisPoint(int p) { thisPoint_ = p; }
+    int NSeries() const { return nSeries_; }
+    int NValues() const { return nValues_; }
+
+    void setDecimals(int d) { decimals_ = d; }
+    void setPointType(int t) { pointType_ = t; }
+    void setLineWidth(int w) { lineWidth_ = w; }
+    // A Windows colour reference: red in the low byte.
+    void setLineColor(int colorRef) { lineColor_ = colorRef; }
+    void setChartType(int t) { chartType_ = t; }
+    void setLegendWidth(int w) { legendWidth_ = w; }
+    // Stored only; what it does is the chart's own and nothing here relies on it.
+    void setUnnamedItem(int index, int value);
+    int legendWidth() const { return legendWidth_; }
+    int lineWidth() const { return lineWidth_; }
+
+    // Reopening with as many or more series and points keeps what was stored; new points
+    // read 0.
+    void OpenData(int kind, int nSeries, int nValues);
+    void CloseData(int kind);
+
+    // Point i of series ThisSerie; outside the opened data they read 0 and writes are lost.
+    double Value(int i) const;
+    void setValue(int i, double v);
+    double XValue(int i) const;
+    void setXValue(int i, double v);
+
+    // Axis settings: 0 the lowest and 1 the highest value of the Y axis.
+    void setAxisSetting(int index, double v);
+    // Title texts: 0 beside the Y axis, 2 above the chart, 3 under the X axis.
+    void setTitle(int index, const QString& text);
+    QString title(int index) const;
+    void setSeriesLegend(int series, const QString& text);
+    QString seriesLegend(int series) const;
+
+    // The ten curves' colours, red first.
+    static QColor paletteColour(int series);
+    // Back to the axis ranges the program set, after the user zoomed or panned.
+    void resetView();
+    // PNG or PDF by the name's extension, at the chart's size.
+    bool saveImage(const QString& path);
+    void copyImage();
+    // Asks where "Save Image..." writes; the desktop's dialog unless replaced.
+    std::function<QString()> askImagePath;
+    // Tells of a failed save.
+    std::function<void(const QString&)> reportError;
+
+private:
+    void handToEngine();
+    void showContextMenu(const QPoint& pos);
+
+    int thisSerie_ = 0;
+    int thisPoint_ = 0;
+    int nSeries_ = 0;
+    int nValues_ = 0;
+    int decimals_ = 0;
+    int pointType_ = 0;
+    int lineWidth_ = 1;
+    int lineColor_ = 0;
+    int chartType_ = 0;
+    int legendWidth_ = 0;
+    bool valuesOpen_ = false;
+    bool xValuesOpen_ = false;
+    double yLow_ = 0;
+    double yHigh_ = 10;
+    std::vector<std::vector<double>> values_;
+    std::vector<std::vector<double>> xValues_;
+    std::vector<QString> legends_;
+    QString titles_[4];
+    QCPTextElement* topTitle_ = nullptr;
+};

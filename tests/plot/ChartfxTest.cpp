@@ -1,0 +1,211 @@
+// The chart layer's semantics the plot relies on, on a real chart (offscreen).
+#include "TChartfx.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes value v = base + i / 100 and X = i to the points [0, count) of series s.
+void writeSeries(TChartfx& c, int s, int count, double base)
+{
+    c.setThisSerie(s);
+    for (int i = 0; i < count; ++i) {
+        c.setXValue(i, i);
+        c.setValue(i, base + i / 100.0);
+    }
+}
+
+void open(TChartfx& c, int series, int n)
+{
+    c.OpenData(TChartfx::kValues, series, n);
+    c.OpenData(TChartfx::kXValues, series, n);
+}
+
+void close(TChartfx& c)
+{
+    c.CloseData(TChartfx::kValues);
+    c.CloseData(TChartfx::kXValues);
+}
+
+// Reopening: what is kept and what reads 0.
+struct ReopenCase {
+    const char* name;
+    int firstSeries, firstPoints, secondSeries, secondPoints;
+    int series, point; // the point read after the reopen
+    double value, x;   // what it reads
+};
+
+const ReopenCase kReopens[] = {
+    {"more_points_keeps", 10, 100, 10, 150, 0, 99, 6.99, 99},
+    {"more_points_new_read_zero", 10, 100, 10, 150, 0, 100, 0, 0},
+    {"same_points_keeps", 10, 100, 10, 100, 0, 42, 6.42, 42},
+    {"unwritten_series_reads_zero", 10, 100, 10, 150, 3, 5, 0, 0},
+    {"fewer_points_drops_the_rest", 10, 100, 10, 50, 0, 60, 0, 0},
+    {"beyond_the_series_reads_zero", 10, 100, 10, 100, 10, 0, 0, 0},
+    {"negative_point_reads_zero", 10, 100, 10, 100, 0, -1, 0, 0},
+    {"past_16_bit_points", 10, 40000, 10, 40000, 0, 39999, 6 + 399.99, 39999},
+};
+
+class ReopenTest : public ::testing::TestWithParam<ReopenCase> {};
+
+TEST_P(ReopenTest, ValuesAfterReopen)
+{
+    const ReopenCase& c = GetParam();
+    TChartfx chart;
+    open(chart, c.firstSeries, c.firstPoints);
+    writeSeries(chart, 0, c.firstPoints, 6);
+    close(chart);
+    open(chart, c.secondSeries, c.secondPoints);
+    EXPECT_EQ(chart.NSeries(), c.secondSeries);
+    EXPECT_EQ(chart.NValues(), c.secondPoints);
+    chart.setThisSerie(c.series);
+    EXPECT_DOUBLE_EQ(chart.Value(c.point), c.value);
+    EXPECT_DOUBLE_EQ(chart.XValue(c.point), c.x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReopenTest, ::testing::ValuesIn(kReopens),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Chartfx, ThisPointAndThisSerieReadBackWhatWasWritten)
+{
+    TChartfx chart;
+    for (int v : {0, 1, 32767, 70000}) {
+        chart.setThisPoint(v);
+        chart.setThisSerie(v % 10);
+        EXPECT_EQ(chart.ThisPoint(), v);
+        EXPECT_EQ(chart.ThisSerie(), v % 10);
+    }
+}
+
+TEST(Chartfx, WritesOutsideTheOpenedDataAreLost)
+{
+    TChartfx chart;
+    open(chart, 2, 3);
+    chart.setThisSerie(2);
+    chart.setValue(0, 5);
+    chart.setThisSerie(0);
+    chart.setValue(3, 5);
+    chart.setValue(2, 7);
+    open(chart, 3, 4);
+    chart.setThisSerie(2);
+    EXPECT_EQ(chart.Value(0), 0);
+    chart.setThisSerie(0);
+    EXPECT_EQ(chart.Value(3), 0);
+    EXPECT_EQ(chart.Value(2), 7);
+}
+
+// The engine gets the data at close data only: the series with data, without the points
+// that have none, each in its own colour, legend entries for non-empty texts.
+TEST(Chartfx, CloseDataHandsTheSeriesToTheEngine)
+{
+    TChartfx chart;
+    chart.setAxisSetting(0, 5);
+    chart.setAxisSetting(1, 10);
+    open(chart, 10, 7200);
+    writeSeries(chart, 0, 7200, 6);
+    writeSeries(chart, 2, 3600, 7);
+    chart.setSeriesLegend(0, QStringLiteral("...first.txt"));
+    chart.setSeriesLegend(2, QString());
+    chart.CloseData(TChartfx::kValues);
+    EXPECT_EQ(chart.graphCount(), 0) << "handed over before both kinds were closed";
+    chart.CloseData(TChartfx::kXValues);
+    ASSERT_EQ(chart.graphCount(), 2);
+    EXPECT_EQ(chart.graph(0)->dataCount(), 7200);
+    EXPECT_EQ(chart.graph(1)->dataCount(), 3600);
+    EXPECT_EQ(chart.graph(0)->pen().color(), QColor(255, 0, 0));
+    EXPECT_EQ(chart.graph(1)->pen().color(), TChartfx::paletteColour(2));
+    EXPECT_TRUE(chart.graph(0)->adaptiveSampling());
+    EXPECT_EQ(chart.legend->itemCount(), 1);
+    EXPECT_EQ(chart.yAxis->range(), QCPRange(5, 10));
+    EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, 7199);
+}
+
+TEST(Chartfx, TenDistinctColoursRedFirst)
+{
+    std::set<QRgb> colours;
+    for (int s = 0; s < TChartfx::kPaletteSize; ++s)
+        colours.insert(TChartfx::paletteColour(s).rgb());
+    EXPECT_EQ(colours.size(), 10u);
+    EXPECT_EQ(TChartfx::paletteColour(0), QColor(255, 0, 0));
+}
+
+struct TitleCase {
+    const char* name;
+    int index;
+    QString (*shown)(TChartfx&);
+};
+
+const TitleCase kTitles[] = {
+    {"y_axis", 0, [](TChartfx& c) { return c.yAxis->label(); }},
+    {"above", 2,
+     [](TChartfx& c) {
+         auto* t = qobject_cast<QCPTextElement*>(c.plotLayout()->element(0, 0));
+         return t ? t->text() : QString();
+     }},
+    {"x_axis", 3, [](TChartfx& c) { return c.xAxis->label(); }},
+};
+
+class TitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleTest, TitleIsShownWhereItBelongs)
+{
+    TChartfx chart;
+    const QString text = QStringLiteral("title %1").arg(GetParam().index);
+    chart.setTitle(GetParam().index, text);
+    EXPECT_EQ(chart.title(GetParam().index), text);
+    EXPECT_EQ(GetParam().shown(chart), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, TitleTest, ::testing::ValuesIn(kTitles),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Chartfx, ResetViewReturnsToTheSetRanges)
+{
+    TChartfx chart;
+    chart.setAxisSetting(0, 5);
+    chart.setAxisSetting(1, 10);
+    open(chart, 10, 100);
+    writeSeries(chart, 0, 100, 6);
+    close(chart);
+    chart.xAxis->scaleRange(0.1);
+    chart.yAxis->moveRange(3);
+    chart.resetView();
+    EXPECT_EQ(chart.yAxis->range(), QCPRange(5, 10));
+    EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 99));
+}
+
+TEST(Chartfx, SavedImageShowsTheCurve)
+{
+    QTemporaryDir dir;
+    TChartfx chart;
+    chart.resize(750, 500);
+    chart.setAxisSetting(0, 5);
+    chart.setAxisSetting(1, 10);
+    open(chart, 10, 100);
+    writeSeries(chart, 0, 100, 6);
+    close(chart);
+    const QString png = dir.filePath(QStringLiteral("c.png"));
+    ASSERT_TRUE(chart.saveImage(png));
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(750, 500));
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            red += p.red() > 200 && p.green() < 80 && p.blue() < 80;
+        }
+    EXPECT_GT(red, 100);
+    ASSERT_TRUE(chart.saveImage(dir.filePath(QStringLiteral("c.pdf"))));
+    QFile pdf(dir.filePath(QStringLiteral("c.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+}
+
+} // namespace
