@@ -369,6 +369,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Communication Error", kRed, " - ", " - ", 31}),
     simtest::CaseName());
 
+// Every outcome restarts the idle timer: with two readings less than 5 s apart, the tick
+// due 5 s after the first comes in the middle of the second and must not cut its outcome.
+TEST_F(MonitorWindowTest, StatusGoesIdleFiveSecondsAfterTheLastOutcome)
+{
+    ASSERT_NO_FATAL_FAILURE(readManually());
+    ASSERT_EQ(statusText(), "Reading OK");
+    expectIdleTimerRestarted();
+
+    rig.clock.advance(3 * kSecond);
+    int pauses = 0;
+    rig.onPause = [&](int) {
+        if (++pauses == 12) // 2 s into the second reading: 5 s after the first outcome
+            fire(form->Volt_Status_Erase_Timer);
+    };
+    ASSERT_NO_FATAL_FAILURE(readManually());
+    rig.onPause = nullptr;
+    ASSERT_EQ(pauses, 31);
+
+    EXPECT_EQ(statusText(), "Reading OK") << "the tick due before this outcome cut it";
+    EXPECT_EQ(statusColour(), kGreen);
+    expectIdleTimerRestarted();
+
+    // Its own tick, 5 s after the outcome.
+    fire(form->Volt_Status_Erase_Timer);
+    EXPECT_EQ(statusText(), " Idle ");
+    EXPECT_EQ(statusColour(), kBlack);
+    EXPECT_TRUE(near(inkOf(form->Status_Result_StaticText->grab().toImage()), kBlack));
+    EXPECT_FALSE(form->Volt_Status_Erase_Timer->isActive()) << "it fires once per restart";
+}
+
 // --- The capture -------------------------------------------------------------------------
 
 TEST_F(MonitorWindowTest, TheBoxSwitchesTheTimerAndTheButtonAndTakesNoReading)
