@@ -25,6 +25,13 @@ void ExchangeGate::tick(const void* timer, std::function<void()> handler)
         ticks_.push_back({timer, std::move(handler)});
 }
 
+void ExchangeGate::dropHeldTick(const void* timer)
+{
+    ticks_.erase(std::remove_if(ticks_.begin(), ticks_.end(),
+                                [timer](const HeldTick& t) { return t.timer == timer; }),
+                 ticks_.end());
+}
+
 bool ExchangeGate::holdClose(QWidget* window)
 {
     if (!busy())

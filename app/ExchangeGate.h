@@ -30,6 +30,10 @@ public:
     // timer held are one, as a coalesced timer message would be.
     void tick(const void* timer, std::function<void()> handler);
 
+    // A timer restarted during the exchange: a tick of its old count that is held is
+    // dropped, as a restart drops a timer message not yet delivered.
+    void dropHeldTick(const void* timer);
+
     // A close request of `window`: true when it was held (the caller ignores the request
     // now; the window is asked to close again after the exchange, and its own rules
     // decide then).

@@ -14,8 +14,6 @@
 
 namespace {
 const QColor kGreen{0, 128, 0};
-// The gate's key for the idle timer's start held to the end of an exchange.
-const char kIdleTimerStart = 0;
 } // namespace
 
 void TMain_Form::showStatus(const QString& text, const QColor& colour, const QString& hint)
@@ -27,11 +25,11 @@ void TMain_Form::showStatus(const QString& text, const QColor& colour, const QSt
 
 void TMain_Form::restartStatusEraseTimer()
 {
-    // A full five seconds from this outcome. The start waits for the exchange's end, after
-    // any tick of the old count that the gate held meanwhile: that tick then finds the timer
-    // stopped and is dropped, as a restart drops a tick that has not yet been delivered.
+    // A full five seconds from this outcome; a tick of the old count that the gate holds
+    // would otherwise wipe the outcome as soon as the exchange ends.
+    gate_.dropHeldTick(Volt_Status_Erase_Timer);
     Volt_Status_Erase_Timer->stop();
-    gate_.tick(&kIdleTimerStart, [this] { Volt_Status_Erase_Timer->start(); });
+    Volt_Status_Erase_Timer->start();
 }
 
 void TMain_Form::ReadVI_BitButtonClick()
@@ -82,8 +80,6 @@ void TMain_Form::ReadVI_BitButtonClick()
 
 void TMain_Form::Volt_Status_Erase_TimerTimer()
 {
-    if (!Volt_Status_Erase_Timer->isActive())
-        return; // a tick held through an outcome that restarted the count
     Volt_Status_Erase_Timer->stop();
     showStatus(" Idle ", widgets::kBlack);
 }

@@ -72,6 +72,20 @@ TEST(Gate, HoldsTicksAndClosesUntilTheExchangeEndsThenHandsThemOnInOrder)
     EXPECT_EQ(log, (std::vector<std::string>{"A", "B", "close"}));
 }
 
+TEST(Gate, ARestartDropsTheHeldTickOfThatTimerOnly)
+{
+    ExchangeGate gate;
+    const int restarted = 0, other = 0;
+    std::vector<std::string> log;
+    {
+        ExchangeGate::Scope exchange(gate);
+        gate.tick(&restarted, [&] { log.push_back("old count"); });
+        gate.tick(&other, [&] { log.push_back("other"); });
+        gate.dropHeldTick(&restarted);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"other"}));
+}
+
 TEST(Gate, AHeldTickThatRunsAnExchangeHoldsWhatComesMeanwhile)
 {
     ExchangeGate gate;

@@ -249,16 +249,22 @@ INSTANTIATE_TEST_SUITE_P(
                       PartialCase{"GarbledRecords", {"garbled:L"}, false, true}),
     simtest::CaseName());
 
+// A log the simulated cycler never gives: two records, then empty ones, and their lines.
+const std::string kTwoRecordLog = "L100000"
+                                  "20001E"
+                                  "000000"
+                                  "000000"
+                                  "000000"
+                                  "000000"
+                                  "000000\r\n";
+const std::vector<std::string> kTwoRecordLogLines{
+    "LOG: 00 day(s), 00 hr(s), 00 min(s) - DISCHARGING Battery #1 started.",
+    "LOG: 00 day(s), 01 hr(s), 00 min(s) - CHARGING Battery #1 started."};
+
 // Answers the simulated cycler never gives: the first letters are tested too.
 TEST_F(LogWindowTest, AnswersWithTheWrongFirstLetterAreNotTaken)
 {
-    const std::string log = "L100000"
-                            "20001E"
-                            "000000"
-                            "000000"
-                            "000000"
-                            "000000"
-                            "000000\r\n";
+    const std::string log = kTwoRecordLog;
     const std::string status = "P0C0081"
                                "1517170F0F23231010021414060600080801\r\n";
     const std::string timer = "K 0012C\r\n";
@@ -266,9 +272,7 @@ TEST_F(LogWindowTest, AnswersWithTheWrongFirstLetterAreNotTaken)
         answer[0] = letter;
         return answer;
     };
-    const std::vector<std::string> logLines{
-        "LOG: 00 day(s), 00 hr(s), 00 min(s) - DISCHARGING Battery #1 started.",
-        "LOG: 00 day(s), 01 hr(s), 00 min(s) - CHARGING Battery #1 started."};
+    const std::vector<std::string> logLines = kTwoRecordLogLines;
     const std::vector<std::string> alarmLines{kAlarmTexts[0], kAlarmTexts[7]};
     const std::string timerLine = "TMR: 00 day(s), 10 hr(s), 00 min(s) - Current Timer value.";
     auto join = [](std::initializer_list<std::vector<std::string>> parts) {
@@ -311,13 +315,7 @@ TEST_F(LogWindowTest, AnswersWithTheWrongFirstLetterAreNotTaken)
 // its message, the block's log lines are already there, and the rest follows after it.
 TEST_F(LogWindowTest, LinesAppearAsTheyAreDecoded)
 {
-    const std::string log = "L100000"
-                            "20001E"
-                            "000000"
-                            "000000"
-                            "000000"
-                            "000000"
-                            "000000\r\n";
+    const std::string log = kTwoRecordLog;
     const std::string status = "P0C00G1" // alarm flags "G1"
                                "1517170F0F23231010021414060600080801\r\n";
     ASSERT_EQ(status.size(), 45u);
@@ -331,9 +329,7 @@ TEST_F(LogWindowTest, LinesAppearAsTheyAreDecoded)
 
     ASSERT_NO_FATAL_FAILURE(downloadLog());
 
-    const std::vector<std::string> logLines{
-        "LOG: 00 day(s), 00 hr(s), 00 min(s) - DISCHARGING Battery #1 started.",
-        "LOG: 00 day(s), 01 hr(s), 00 min(s) - CHARGING Battery #1 started."};
+    const std::vector<std::string> logLines = kTwoRecordLogLines;
     ASSERT_EQ(rig.prompts->messages, (std::vector<std::string>{"This is not hexadecimal number"}));
     EXPECT_EQ(seenAtMessage, logLines);
     EXPECT_TRUE(openAtMessage);
