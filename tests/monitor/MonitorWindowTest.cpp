@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimeZone>
 #include <QTimer>
 #include <QWindow>
 
@@ -511,6 +512,30 @@ TEST_F(MonitorWindowTest, CaptureSwitchedOffAndOnGoesOnInTheSameFile)
         EXPECT_EQ(lines[i].rfind(six, 0), 0u);
     }
     EXPECT_FALSE(form->ReadVI_BitButton->isEnabled());
+}
+
+// The clocks go back an hour in the middle of a capture: the file's name keeps the local time
+// it started at, and its time axis goes on by the seconds that really passed.
+TEST_F(MonitorWindowTest, ElapsedTimesRunOnAcrossAChangeOfTheClocks)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    // 01:50 summer time; at 03:00 the clocks go back to 02:00.
+    rig.startTime = QDateTime(QDate(2024, 10, 27), QTime(1, 50, 0), berlin);
+    ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine());
+    ASSERT_NO_FATAL_FAILURE(switchCapture(true));
+    const std::int64_t ticks[] = {30 * kSecond, 30 * kSecond + 75 * kMinute};
+    for (const std::int64_t t : ticks) {
+        queue(tickAnswers(statusFrame("02"), statusFrame("02"), vAnswer(1, 300)));
+        ASSERT_NO_FATAL_FAILURE(tickAt(t));
+    }
+
+    ASSERT_EQ(entries(), QStringList{"Bat1_Dsch_27-10-2024_015030.txt"});
+    const std::vector<std::string> lines = records(pathOf(entries().front()));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 7), "000005,");
+    EXPECT_EQ(lines[1].substr(0, 7), "004505,") << "the hour the clocks went back was lost";
+    EXPECT_EQ(rig.startTime.addMSecs(ticks[1]).time(), QTime(2, 5, 30)) << "no change of clocks";
 }
 
 struct NoFrameCase {
