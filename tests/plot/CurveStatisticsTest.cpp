@@ -1,0 +1,137 @@
+// What a curve measured: worked out by hand for each case.
+#include "CurveStatistics.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using plot::Reading;
+
+// Records every `step` seconds from 0 to `end`, voltage and current from the functions.
+template <class V, class I> std::vector<Reading> series(int end, int step, V volts, I milliamps)
+{
+    std::vector<Reading> out;
+    for (int t = 0; t <= end; t += step)
+        out.push_back({double(t), volts(t), milliamps(t)});
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::vector<Reading> readings;
+    int records;
+    double duration;
+    double mAh;
+    double wh;
+};
+
+std::vector<Reading> withVoid(std::vector<Reading> r, std::vector<std::size_t> at)
+{
+    for (std::size_t i : at) {
+        r[i].volts.reset();
+        r[i].milliamps.reset();
+    }
+    return r;
+}
+
+TEST(CurveStatistics, IntegratesTheRecordsByTrapezoids)
+{
+    auto constant = [](double v) { return [v](int) { return v; }; };
+    // 8 V falling to 6 V over one hour at 400 mA: a mean of 7 V, 2.8 Wh, 400 mAh.
+    auto falling = [](int t) { return 8.0 - 2.0 * t / 3600.0; };
+    const Case cases[] = {
+        {"500 mA for 2 h", series(7200, 30, constant(7.0), constant(500)), 241, 7200, 1000, 7.0},
+        {"falling voltage", series(3600, 30, falling, constant(400)), 121, 3600, 400, 2.8},
+        {"a single record", {{35, 6.5, 400}}, 1, 0, 0, 0},
+        {"one void record is bridged", withVoid(series(3600, 30, falling, constant(400)), {60}),
+         121, 3600, 400, 2.8},
+        // Two in a row at 1800 s and 1830 s: the 90 s from 1770 s to 1860 s count for nothing.
+        {"two void records leave a gap",
+         withVoid(series(3600, 30, constant(6.0), constant(400)), {59, 60}), 121, 3600,
+         400.0 * (3600 - 90) / 3600, 6.0 * 0.4 * (3600 - 90) / 3600},
+        // 0-10 s at 100 mA, then 10-70 s rising to 300 mA: 1000 + 12000 mAs.
+        {"irregular times",
+         {{0, 5.0, 100}, {10, 5.0, 100}, {70, 5.0, 300}},
+         3,
+         70,
+         (100 * 10 + 200 * 60) / 3600.0,
+         5.0 * (100 * 10 + 200 * 60) / 3600.0 / 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plot::StatisticsAccumulator acc;
+        for (const Reading& r : c.readings)
+            acc.add(r);
+        const plot::CurveStatistics s = acc.result();
+        EXPECT_EQ(s.records, c.records);
+        EXPECT_DOUBLE_EQ(s.durationSeconds, c.duration);
+        EXPECT_NEAR(s.milliampHours, c.mAh, 1e-9 * (1 + c.mAh));
+        EXPECT_NEAR(s.wattHours, c.wh, 1e-9 * (1 + c.wh));
+    }
+}
+
+TEST(CurveStatistics, VoltagesAndMeanCurrentLeaveOutMissingFields)
+{
+    plot::StatisticsAccumulator acc;
+    for (const char* line : {"000005, 7.40,398", "000035, - , - ", "000065, 7.60, - ",
+                             "000095, 7.20,402", "000125, - ,400"})
+        acc.add(*plot::readingOf(line));
+    const plot::CurveStatistics s = acc.result();
+    EXPECT_EQ(s.records, 5);
+    EXPECT_DOUBLE_EQ(s.durationSeconds, 120);
+    EXPECT_DOUBLE_EQ(*s.firstVolts, 7.40);
+    EXPECT_DOUBLE_EQ(*s.lastVolts, 7.20);
+    EXPECT_DOUBLE_EQ(*s.lowestVolts, 7.20);
+    EXPECT_DOUBLE_EQ(*s.highestVolts, 7.60);
+    EXPECT_DOUBLE_EQ(*s.meanMilliamps, 400);
+    // 5 s to 95 s has two records without a whole reading between: nothing is counted.
+    EXPECT_DOUBLE_EQ(s.milliampHours, 0);
+}
+
+TEST(CurveStatistics, ReadsTheRecordsFieldsAndRefusesOtherLines)
+{
+    struct Line {
+        const char* text;
+        bool record;
+        double seconds;
+        std::optional<double> volts, milliamps;
+    };
+    const Line lines[] = {
+        {"000035, 6.52,150", true, 35, 6.52, 150},
+        {"1000005,12.40,-150", true, 1000005, 12.40, -150},
+        {"000035, - , 45\r", true, 35, {}, 45},
+        {"000035, 6.52, - ", true, 35, 6.52, {}},
+        {"", false, 0, {}, {}},
+        {"Bat1 notes, 6.52, 150", false, 0, {}, {}},
+        {"000035;6.52;150", false, 0, {}, {}},
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.text);
+        const auto r = plot::readingOf(l.text);
+        ASSERT_EQ(r.has_value(), l.record);
+        if (!r)
+            continue;
+        EXPECT_DOUBLE_EQ(r->seconds, l.seconds);
+        EXPECT_EQ(r->volts, l.volts);
+        EXPECT_EQ(r->milliamps, l.milliamps);
+    }
+}
+
+TEST(CurveStatistics, TableHasAHeaderWithUnitsAndALinePerCurve)
+{
+    plot::StatisticsAccumulator a, b;
+    for (const char* line : {"000000, 8.00,500", "003600, 6.00,500"})
+        a.add(*plot::readingOf(line));
+    b.add(*plot::readingOf("000005, - , - "));
+    const std::string table =
+        plot::statisticsTable({{"...Dsch_1.txt", a.result()}, {"...Chrg_2.txt", b.result()}});
+    EXPECT_EQ(table, "Curve\tRecords\tDuration (s)\tFirst (V)\tLast (V)\tLowest (V)\t"
+                     "Highest (V)\tMean current (mA)\tCharge (mAh)\tEnergy (Wh)\n"
+                     "...Dsch_1.txt\t2\t3600\t8.00\t6.00\t6.00\t8.00\t500\t500\t3.50\n"
+                     "...Chrg_2.txt\t1\t0\t-\t-\t-\t-\t-\t0\t0.00\n");
+}
+
+} // namespace
