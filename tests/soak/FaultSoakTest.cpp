@@ -139,10 +139,20 @@ protected:
         return success;
     }
 
+    // The cycler takes the settings before it is told to misbehave.
+    void hold(const sim::UploadFields& fields)
+    {
+        device().setMisbehaviours({});
+        simtest::putSettings(serial(), fields);
+        ASSERT_EQ(device().settings(), fields);
+    }
+    void arm() { device().setMisbehaviours(misbehaviours({rule_.c_str()})); }
+
     void read(std::mt19937& rng)
     {
         const int held = static_cast<int>(rng() % 2);
-        simtest::putSettings(serial(), known_[held].held);
+        ASSERT_NO_FATAL_FAILURE(hold(known_[held].held));
+        arm();
         ASSERT_NO_FATAL_FAILURE(readFromCycler());
         if (closeTransferPopup()) {
             EXPECT_EQ(simtest::settingsControlsState(*form), known_[held].view)
@@ -155,8 +165,10 @@ protected:
     void write()
     {
         // The cycler holds the other settings first, so a write that did not land shows.
-        if (shown_)
-            simtest::putSettings(serial(), known_[1 - *shown_].written);
+        if (shown_) {
+            ASSERT_NO_FATAL_FAILURE(hold(known_[1 - *shown_].written));
+        }
+        arm();
         ASSERT_NO_FATAL_FAILURE(writeToCycler());
         if (closeTransferPopup()) {
             ASSERT_TRUE(shown_.has_value()) << "Success written from an unknown view";
@@ -351,6 +363,7 @@ protected:
 
     std::array<Known, 2> known_;
     std::optional<int> shown_;
+    std::string rule_;
     std::array<int, 6> successes_{};
 };
 
@@ -367,7 +380,8 @@ TEST_F(FaultSoakTest, EveryExchangeUnderRandomMisbehaviourEndsRightAndLeavesTheW
         const auto kind = static_cast<Exchange>(rng() % kExchangeNames.size());
         SCOPED_TRACE("seed " + std::to_string(seed) + ", exchange " + std::to_string(n) + ": " +
                      kExchangeNames[static_cast<std::size_t>(kind)] + " with " + rule);
-        device().setMisbehaviours(misbehaviours({rule.c_str()}));
+        rule_ = rule;
+        arm();
         switch (kind) {
         case Exchange::Read:
             ASSERT_NO_FATAL_FAILURE(read(rng));
