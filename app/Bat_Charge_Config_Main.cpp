@@ -128,6 +128,7 @@ void TMain_Form::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    Application_CloseQuery();
     QWidget::closeEvent(event);
 }
 

@@ -3,15 +3,19 @@
 #include "ExchangeGate.h"
 #include "Platform.h"
 #include "Windows.h"
+#include "WorkingCopies.h"
 
 #include "QCCom32.h"
 #include "Settings.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class Hints;
 class QCheckBox;
@@ -25,6 +29,8 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class RadioGroup;
+class TGraph_Form;
+struct PlotServices;
 
 // Settings of the file-open dialog that picks a voltage file to plot.
 struct FileOpenDialogSettings {
@@ -183,6 +189,14 @@ public:
     void Volt_Status_Erase_TimerTimer();
     void Capture_Voltage_File_CheckBoxClick();
     void Volt_Read_TimerTimer();
+    void Plot_Volt_BitBtnClick();
+    // Deletes this run's working copies and closes the graph windows; never refuses.
+    void Application_CloseQuery();
+    // One graph window of `files`, the first plotted and the others added, not shown;
+    // null, with the messages given, when the first cannot be plotted. `failed` counts the
+    // files missing or unreadable.
+    TGraph_Form* plotFiles(const QStringList& files, int* failed = nullptr);
+    const WorkingCopies& workingCopies() const { return workingCopies_; }
 
     // Procedures the confirmation windows' YES buttons run.
     void ReadSettingsFromCycler();
@@ -230,6 +244,10 @@ private:
     // The status line of the readings; `hint` replaces its hint until the next outcome.
     void showStatus(const QString& text, const QColor& colour, const QString& hint = {});
     void restartStatusEraseTimer();
+    PlotServices plotServices();
+    std::optional<QString> chooseVoltFile();
+    TGraph_Form* newGraphWindow();
+    void discardGraphWindow(TGraph_Form* graph, TGraph_Form* previous);
 
     Windows& app_;
     Platform platform_;
@@ -238,4 +256,10 @@ private:
     bool centred_ = false;
     int progressStep_ = 10;
     QString statusHint_; // the status line's own hint
+    WorkingCopies workingCopies_;
+    // Every graph window not yet closed; they have no parent, so they go with this window.
+    struct GraphWindows {
+        std::vector<QPointer<TGraph_Form>> list;
+        ~GraphWindows();
+    } graphs_;
 };

@@ -416,4 +416,5 @@ void TMain_Form::connectHandlers()
     connect(ReadVI_BitButton, &QPushButton::clicked, this, &TMain_Form::ReadVI_BitButtonClick);
     connect(Capture_Voltage_File_CheckBox, &QCheckBox::toggled, this,
             &TMain_Form::Capture_Voltage_File_CheckBoxClick);
+    connect(Plot_Volt_BitBtn, &QPushButton::clicked, this, &TMain_Form::Plot_Volt_BitBtnClick);
 }

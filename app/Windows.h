@@ -6,6 +6,7 @@ class TConfirm_Write;
 class TError_Popup;
 class TSuccess_Popup;
 class TConfirm_Erase_Logs_Form;
+class TGraph_Form;
 
 // The program's windows, one instance each, created in this order at start-up; every
 // window reaches the others through this one reference.
@@ -16,4 +17,6 @@ struct Windows {
     TError_Popup* Error_Popup = nullptr;
     TSuccess_Popup* Success_Popup = nullptr;
     TConfirm_Erase_Logs_Form* Confirm_Erase_Logs_Form = nullptr;
+    // The graph window created last; graph windows come and go with the plots.
+    TGraph_Form* Graph = nullptr;
 };

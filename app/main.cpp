@@ -1,6 +1,7 @@
 #include "Bat_Charge_Config_Main.h"
 #include "CommandLine.h"
 #include "CyclerApplication.h"
+#include "PlotCommand.h"
 
 #include <QApplication>
 
@@ -12,7 +13,10 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine command = parseCommandLine(arguments, QStringLiteral(CYCLER_VERSION));
+    // --plot takes file names and its own --image, which the window's options do not know.
+    const CommandLine command = arguments.contains(QStringLiteral("--plot"))
+                                    ? CommandLine{}
+                                    : parseCommandLine(arguments, QStringLiteral(CYCLER_VERSION));
     switch (command.action) {
     case CommandLine::Action::Help:
     case CommandLine::Action::Version:
@@ -27,6 +31,8 @@ int main(int argc, char* argv[])
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(CYCLER_VERSION));
+    if (const auto code = runPlotCommand(QApplication::arguments()))
+        return *code;
     Platform platform = Platform::real();
     enterVoltageFileFolder(platform);
     CyclerApplication app(std::move(platform));

@@ -35,6 +35,10 @@ TChartfx::TChartfx(QWidget* parent) : QCustomPlot(parent)
     legend->setFont(QFont(QStringLiteral("Arial"), 8));
     plotLayout()->insertRow(0);
     topTitle_ = new QCPTextElement(this, QString(), QFont(QStringLiteral("Arial"), 9, QFont::Bold));
+    // The graph window's button lies over the chart's top left; a long file name stays
+    // readable beside it.
+    topTitle_->setTextFlags(Qt::AlignRight | Qt::AlignVCenter);
+    topTitle_->setLayer(QStringLiteral("axes"));
     plotLayout()->addElement(0, 0, topTitle_);
     connect(this, &QCustomPlot::mouseDoubleClick, this, [this] { resetView(); });
     setContextMenuPolicy(Qt::CustomContextMenu);

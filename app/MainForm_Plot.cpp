@@ -1,0 +1,108 @@
+// The main window's side of plotting: the file dialog, the graph windows, the working copies.
+#include "Bat_Charge_Config_Main.h"
+
+#include "Graph.h"
+#include "TChartfx.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TMain_Form::GraphWindows::~GraphWindows()
+{
+    for (const auto& graph : list)
+        delete graph.data();
+}
+
+std::optional<QString> TMain_Form::chooseVoltFile()
+{
+    const auto& d = Plot_Volt_File_OpenDialog;
+    const auto chosen =
+        platform_.prompts->openFile(d.title.toStdString(), d.filter.toStdString(),
+                                    d.defaultExt.toStdString(), platform_.workingDir.toStdString());
+    if (!chosen)
+        return std::nullopt;
+    const QString file = QString::fromStdString(*chosen);
+    // The dialog leaves the chosen file's folder as the working directory.
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo(folder).isDir()) {
+        platform_.workingDir = folder;
+        QDir::setCurrent(folder);
+    }
+    return file;
+}
+
+PlotServices TMain_Form::plotServices()
+{
+    PlotServices s;
+    s.chooseFile = [this] { return chooseVoltFile(); };
+    s.message = [this](const QString& text) { platform_.prompts->message(text.toStdString()); };
+    s.copies = &workingCopies_;
+    s.holdClose = [this](QWidget* w) { return gate_.holdClose(w); };
+    s.closed = [this](QWidget* w) {
+        if (app_.Graph == w)
+            app_.Graph = nullptr;
+    };
+    return s;
+}
+
+TGraph_Form* TMain_Form::newGraphWindow()
+{
+    auto* graph = new TGraph_Form(plotServices());
+    std::erase_if(graphs_.list, [](const auto& g) { return g.isNull(); });
+    graphs_.list.emplace_back(graph);
+    app_.Graph = graph;
+    return graph;
+}
+
+void TMain_Form::discardGraphWindow(TGraph_Form* graph, TGraph_Form* previous)
+{
+    // A window that was never shown is not kept: the one created before stays current.
+    std::erase_if(graphs_.list, [graph](const auto& g) { return g.isNull() || g == graph; });
+    const bool previousAlive = std::any_of(graphs_.list.begin(), graphs_.list.end(),
+                                           [previous](const auto& g) { return g == previous; });
+    app_.Graph = previousAlive ? previous : nullptr;
+    delete graph;
+}
+
+void TMain_Form::Plot_Volt_BitBtnClick()
+{
+    TGraph_Form* previous = app_.Graph;
+    TGraph_Form* graph = newGraphWindow();
+    const std::optional<QString> file = chooseVoltFile();
+    if (!file || !graph->plotFile(*file)) {
+        discardGraphWindow(graph, previous);
+        return;
+    }
+    graph->show();
+}
+
+TGraph_Form* TMain_Form::plotFiles(const QStringList& files, int* failed)
+{
+    int failures = 0;
+    TGraph_Form* previous = app_.Graph;
+    TGraph_Form* graph = newGraphWindow();
+    if (files.isEmpty() || !graph->plotFile(files.front())) {
+        discardGraphWindow(graph, previous);
+        graph = nullptr;
+        ++failures;
+    } else {
+        for (qsizetype i = 1; i < files.size(); ++i) {
+            // Past the tenth curve the limit message is the answer, not a failure.
+            const bool room = graph->Graph1->ThisSerie() < TGraph_Form::kMaxCurves - 1;
+            if (!graph->addCurveFile(files[i]) && room)
+                ++failures;
+        }
+    }
+    if (failed)
+        *failed = failures;
+    return graph;
+}
+
+void TMain_Form::Application_CloseQuery()
+{
+    // Only the copies this run made, wherever they are: a user's own "$tmp" files stay.
+    workingCopies_.deleteAll();
+    for (const auto& graph : graphs_.list)
+        if (graph)
+            graph->close();
+}

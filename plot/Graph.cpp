@@ -1,0 +1,268 @@
+#include "Graph.h"
+
+#include "TChartfx.h"
+#include "VoltageFileReader.h"
+#include "VoltageRecords.h"
+#include "WorkingCopies.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+const QString kNotFound = QStringLiteral("File Not Found !");
+const QString kTooMany = QStringLiteral("Cannot Display More Than 10 Curves !");
+
+QString legendOf(const QString& file)
+{
+    return QString::fromStdString(plot::legendText(file.toStdString()));
+}
+
+} // namespace
+
+TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("Graph_Form"));
+    setWindowTitle(QStringLiteral("Battery Voltage Plot"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(766, 513);
+    // Laid out for MS Sans Serif 8 pt; Arial (Liberation Sans) keeps those metrics here.
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    // Created back to front: the label and the button lie over the chart.
+    Graph1 = new TChartfx(this);
+    Graph1->setObjectName(QStringLiteral("Graph1"));
+    Graph1->setGeometry(9, 9, 750, 500);
+    Graph1->reportError = [this](const QString& text) {
+        if (services_.message)
+            services_.message(text);
+    };
+
+    Battery_Capacity_StaticText = new QLabel(QStringLiteral("  Estimated Battery Capacity:"), this);
+    Battery_Capacity_StaticText->setObjectName(QStringLiteral("Battery_Capacity_StaticText"));
+    Battery_Capacity_StaticText->setGeometry(397, 81, 202, 17);
+    Battery_Capacity_StaticText->setAlignment(Qt::AlignCenter);
+    Battery_Capacity_StaticText->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Battery_Capacity_StaticText->setAutoFillBackground(true);
+
+    Add_Voltage_Curve_BitBtn = new QPushButton(QStringLiteral("Add Voltage File Curve"), this);
+    Add_Voltage_Curve_BitBtn->setObjectName(QStringLiteral("Add_Voltage_Curve_BitBtn"));
+    Add_Voltage_Curve_BitBtn->setGeometry(262, 13, 144, 21);
+    connect(Add_Voltage_Curve_BitBtn, &QPushButton::clicked, this,
+            &TGraph_Form::Add_Voltage_Curve_BitBtnClick);
+}
+
+TGraph_Form::~TGraph_Form() = default;
+
+std::optional<QString> TGraph_Form::openCopy(const QString& file, QFile& copy)
+{
+    if (!QFileInfo(file).isFile())
+        return kNotFound;
+    const WorkingCopies::Made made = services_.copies->make(file);
+    if (made.path.isEmpty())
+        return made.error;
+    copy.setFileName(made.path);
+    if (!copy.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read ") + made.path + QStringLiteral(": ") +
+               copy.errorString();
+    return std::nullopt;
+}
+
+void TGraph_Form::setUpSeries()
+{
+    Graph1->setDecimals(1);
+    Graph1->setLineColor(255);
+    Graph1->setPointType(0);
+    Graph1->setLineWidth(2);
+    Graph1->setChartType(8);
+}
+
+bool TGraph_Form::plotFile(const QString& file)
+{
+    QFile copy;
+    if (const auto error = openCopy(file, copy)) {
+        services_.message(*error);
+        return false;
+    }
+    plot::Extremes e;
+    if (const QString error =
+            readVoltageRecords(copy, [&](const plot::Record& r) { plot::addToFirstPass(e, r); });
+        !error.isEmpty()) {
+        services_.message(error);
+        return false;
+    }
+
+    Battery_Capacity_StaticText->hide();
+    Graph1->setDecimals(1);
+    const plot::YRange y = plot::yAxisRange(e.highest, e.lowest);
+    Graph1->setAxisSetting(0, y.lowest);
+    Graph1->setAxisSetting(1, y.highest);
+    Graph1->setLineColor(255);
+    Graph1->setPointType(0);
+    Graph1->setLineWidth(2);
+    Graph1->setChartType(8);
+    Graph1->setThisSerie(0);
+    Graph1->setLegendWidth(0);
+    Graph1->setSeriesLegend(Graph1->ThisSerie(), legendOf(file));
+    for (int s = 1; s < kMaxCurves; ++s)
+        Graph1->setSeriesLegend(s, QString());
+    Graph1->setTitle(0, QStringLiteral("Battery Voltage (V)"));
+    Graph1->setUnnamedItem(2, 30);
+    Graph1->setTitle(2, file);
+    Graph1->setTitle(3, QStringLiteral("Log Duration (Hours)"));
+    Graph1->OpenData(TChartfx::kValues, kMaxCurves, e.n);
+    Graph1->OpenData(TChartfx::kXValues, kMaxCurves, e.n);
+    Graph1->setThisPoint(0);
+
+    const long long middle = plot::middleRecord(e.n);
+    std::optional<long long> current10;
+    const QString error = readVoltageRecords(copy, [&](const plot::Record& r) {
+        const int p = Graph1->ThisPoint();
+        Graph1->setXValue(p, r.elapsedSeconds * (1.0 / 3600));
+        if (p == middle && r.current) {
+            current10 = plot::currentToTen(*r.current);
+            Battery_Capacity_StaticText->show();
+        }
+        Graph1->setValue(p, r.curveVolts);
+        Graph1->setThisPoint(p + 1);
+    });
+    copy.close();
+    if (current10)
+        Battery_Capacity_StaticText->setText(
+            QString::fromStdString(plot::capacityCaption(plot::capacityEstimate(*current10, e.n))));
+    Graph1->CloseData(TChartfx::kValues);
+    Graph1->CloseData(TChartfx::kXValues);
+    if (!error.isEmpty()) {
+        services_.message(error);
+        return false;
+    }
+    return true;
+}
+
+void TGraph_Form::Add_Voltage_Curve_BitBtnClick()
+{
+    if (Graph1->ThisSerie() >= kMaxCurves - 1) {
+        services_.message(kTooMany);
+        return;
+    }
+    const std::optional<QString> file = services_.chooseFile();
+    if (!file)
+        return;
+    if (addCurveFile(*file))
+        show();
+}
+
+bool TGraph_Form::addCurveFile(const QString& file)
+{
+    if (Graph1->ThisSerie() >= kMaxCurves - 1) {
+        services_.message(kTooMany);
+        return false;
+    }
+    QFile copy;
+    if (const auto error = openCopy(file, copy)) {
+        services_.message(*error);
+        return false;
+    }
+    plot::Extremes e;
+    if (const QString error =
+            readVoltageRecords(copy, [&](const plot::Record& r) { plot::addToFirstPass(e, r); });
+        !error.isEmpty()) {
+        services_.message(error);
+        return false;
+    }
+
+    Battery_Capacity_StaticText->hide();
+    setUpSeries();
+    Graph1->setThisSerie(Graph1->ThisSerie() + 1);
+    Graph1->setUnnamedItem(2, 30);
+    Graph1->setLegendWidth(100);
+    Graph1->setSeriesLegend(Graph1->ThisSerie(), legendOf(file));
+    Graph1->setTitle(2, QString());
+    const int n = Graph1->NValues() >= e.n ? Graph1->NValues() : e.n;
+    Graph1->OpenData(TChartfx::kValues, kMaxCurves, n);
+    Graph1->OpenData(TChartfx::kXValues, kMaxCurves, n);
+    Graph1->setThisPoint(0);
+
+    const QString error = readVoltageRecords(copy, [&](const plot::Record& r) {
+        const int p = Graph1->ThisPoint();
+        Graph1->setXValue(p, r.elapsedSeconds * (1.0 / 3600));
+        Graph1->setValue(p, r.curveVolts);
+        Graph1->setThisPoint(p + 1);
+    });
+    copy.close();
+
+    double highest = e.highest;
+    double lowest = e.lowest;
+    fillGapsAndWiden(highest, lowest);
+    const plot::YRange y = plot::yAxisRange(highest, lowest);
+    Graph1->setAxisSetting(0, y.lowest);
+    Graph1->setAxisSetting(1, y.highest);
+    Graph1->CloseData(TChartfx::kValues);
+    Graph1->CloseData(TChartfx::kXValues);
+    if (!error.isEmpty()) {
+        services_.message(error);
+        return false;
+    }
+    return true;
+}
+
+void TGraph_Form::fillGapsAndWiden(double& highest, double& lowest)
+{
+    const int added = Graph1->ThisSerie();
+    for (int s = 0; s < Graph1->NSeries(); ++s) {
+        Graph1->setThisSerie(s);
+        if (Graph1->Value(0) == 0)
+            Graph1->setSeriesLegend(s, QString());
+        for (int i = 0; i < Graph1->NValues(); ++i) {
+            // A 0 marks a point without data: it takes its predecessor's values, which
+            // cascades to the series' end.
+            if (Graph1->Value(i) == 0 && i > 0) {
+                Graph1->setXValue(i, Graph1->XValue(i - 1));
+                Graph1->setValue(i, Graph1->Value(i - 1));
+            }
+            const double v = Graph1->Value(i);
+            if (v > highest)
+                highest = v;
+            if (v < lowest && v != 0)
+                lowest = v;
+        }
+    }
+    Graph1->setThisSerie(added);
+}
+
+void TGraph_Form::Graph_Form_OnClose()
+{
+    if (services_.closed)
+        services_.closed(this);
+}
+
+void TGraph_Form::closeEvent(QCloseEvent* event)
+{
+    if (services_.holdClose && services_.holdClose(this)) {
+        event->ignore();
+        return;
+    }
+    Graph_Form_OnClose();
+    QWidget::closeEvent(event); // destroyed once closed (WA_DeleteOnClose)
+}
+
+void TGraph_Form::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class TChartfx;
+class WorkingCopies;
+
+// What a graph window needs of the program: the file dialog, messages, the run's working
+// copies, and a word when it goes.
+struct PlotServices {
+    // Shows the file dialog in the working directory; the chosen file's folder becomes it.
+    std::function<std::optional<QString>()> chooseFile;
+    std::function<void(const QString&)> message;
+    WorkingCopies* copies = nullptr;
+    // True while a close request must wait (an exchange runs).
+    std::function<bool(QWidget*)> holdClose;
+    std::function<void(QWidget*)> closed;
+};
+
+// The graph window: the chart of one plotted voltage file and the curves added to it.
+class TGraph_Form : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxCurves = 10;
+
+    explicit TGraph_Form(PlotServices services);
+    ~TGraph_Form() override;
+
+    TChartfx* Graph1;
+    QLabel* Battery_Capacity_StaticText;
+    QPushButton* Add_Voltage_Curve_BitBtn;
+
+    // The plot's steps after the dialog: false, with a message, when nothing was plotted.
+    bool plotFile(const QString& file);
+    // An added curve's steps after the dialog; false, with a message, when none was added.
+    bool addCurveFile(const QString& file);
+
+    void Add_Voltage_Curve_BitBtnClick();
+    void Graph_Form_OnClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::optional<QString> openCopy(const QString& file, class QFile& copy);
+    void setUpSeries();
+    void fillGapsAndWiden(double& highest, double& lowest);
+
+    PlotServices services_;
+    bool centred_ = false;
+};

@@ -1,0 +1,112 @@
+// `--plot FILE... --image OUT` in process: the same windows, rendered, nothing shown.
+#include "PlotCommand.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void writeRamp(const QString& path, int n, double from)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < n; ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%06d,%5.2f,500\r\n", 30 * (i + 1), from - 0.004 * i);
+        f.write(line);
+    }
+}
+
+// Pixels of a curve's colour, red for the first, blue for the second.
+int pixelsLike(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            count += std::abs(p.red() - colour.red()) < 60 &&
+                     std::abs(p.green() - colour.green()) < 60 &&
+                     std::abs(p.blue() - colour.blue()) < 60;
+        }
+    return count;
+}
+
+struct Case {
+    const char* name;
+    std::vector<const char*> files; // in the folder; "missing" is never written
+    const char* image;
+    int code;
+    int redAtLeast, blueAtLeast;
+};
+
+const Case kCases[] = {
+    {"one_curve_png", {"a.txt"}, "out.png", 0, 300, 0},
+    {"two_curves_png", {"a.txt", "b.txt"}, "out.png", 0, 300, 300},
+    {"pdf", {"a.txt"}, "out.pdf", 0, 0, 0},
+    {"missing_first", {"missing"}, "out.png", 1, 0, 0},
+    {"missing_added", {"a.txt", "missing"}, "out.png", 1, 300, 0},
+    // Later curves cover the first two there; their legend lines show them.
+    {"eleven_files_limit_is_no_failure",
+     {"a.txt", "b.txt", "a.txt", "b.txt", "a.txt", "b.txt", "a.txt", "b.txt", "a.txt", "b.txt",
+      "a.txt"},
+     "out.png",
+     0,
+     20,
+     20},
+};
+
+class PlotCommandTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PlotCommandTest, ImageOfTheWindow)
+{
+    const Case& c = GetParam();
+    QTemporaryDir dir;
+    writeRamp(dir.filePath("a.txt"), 240, 8.0);
+    writeRamp(dir.filePath("b.txt"), 120, 7.0);
+    QStringList args{QStringLiteral("cycler-config"), QStringLiteral("--plot")};
+    for (const char* f : c.files)
+        args << dir.filePath(QString::fromLatin1(f));
+    const QString out = dir.filePath(QString::fromLatin1(c.image));
+    args << QStringLiteral("--image") << out;
+
+    const auto code = runPlotCommand(args);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, c.code);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*$tmp")}), QStringList())
+        << "the working copies are deleted at the end";
+    if (c.files.front() == std::string("missing")) {
+        EXPECT_FALSE(QFileInfo::exists(out));
+        return;
+    }
+    if (QFileInfo(out).suffix() == QLatin1String("pdf")) {
+        QFile pdf(out);
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+        return;
+    }
+    const QImage image(out);
+    ASSERT_EQ(image.size(), QSize(766, 513));
+    EXPECT_GE(pixelsLike(image, QColor(255, 0, 0)), c.redAtLeast);
+    EXPECT_GE(pixelsLike(image, QColor(0, 0, 255)), c.blueAtLeast);
+    if (c.blueAtLeast == 0) {
+        EXPECT_LT(pixelsLike(image, QColor(0, 0, 255)), 30);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Args, PlotCommandTest, ::testing::ValuesIn(kCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(PlotCommand, OtherArgumentsAreNotAPlot)
+{
+    EXPECT_FALSE(runPlotCommand({QStringLiteral("cycler-config")}).has_value());
+}
+
+} // namespace

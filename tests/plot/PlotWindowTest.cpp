@@ -1,0 +1,362 @@
+// Plotting through the real windows: the main window's "Plot Voltage File", the graph
+// window's added curves and the working copies' end, on the offscreen platform.
+#include "WindowFixture.h"
+
+#include "Graph.h"
+#include "TChartfx.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using simtest::CaseName;
+using simtest::SimWindowTest;
+
+// Records as the capture writes them, one every 30 s.
+std::string records(int n, const std::function<std::string(int)>& volt,
+                    const std::function<std::string(int)>& current)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        char elapsed[16];
+        std::snprintf(elapsed, sizeof elapsed, "%06d", 30 * (i + 1));
+        text += std::string(elapsed) + "," + volt(i) + "," + current(i) + "\r\n";
+    }
+    return text;
+}
+
+std::string volts(double v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%5.2f", v);
+    return buf;
+}
+
+std::string ramp(int n, double from = 6.0)
+{
+    return records(
+        n, [from](int i) { return volts(from + 0.001 * i); }, [](int) { return "500"; });
+}
+
+std::vector<TGraph_Form*> graphWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::vector<TGraph_Form*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* g = qobject_cast<TGraph_Form*>(w))
+            found.push_back(g);
+    return found;
+}
+
+class PlotWindowTest : public SimWindowTest {
+protected:
+    QString write(const QString& name, const std::string& content)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content.data(), static_cast<qint64>(content.size()));
+        return path;
+    }
+    simtest::ScriptedPrompts& prompts() { return *rig.prompts; }
+
+    // "Plot Voltage File", choosing `file` (none: cancel).
+    TGraph_Form* plot(const std::optional<QString>& file)
+    {
+        prompts().fileAnswers.push_back(file ? std::optional(file->toStdString()) : std::nullopt);
+        clickButton(form->Plot_Volt_BitBtn);
+        return windows().Graph;
+    }
+    void add(TGraph_Form* graph, const QString& file)
+    {
+        prompts().fileAnswers.push_back(file.toStdString());
+        ASSERT_TRUE(graph->Add_Voltage_Curve_BitBtn->isVisible());
+        QTest::mouseClick(graph->Add_Voltage_Curve_BitBtn, Qt::LeftButton);
+    }
+    // The values of point i of series s.
+    static std::pair<double, double> point(TGraph_Form* g, int s, int i)
+    {
+        const int was = g->Graph1->ThisSerie();
+        g->Graph1->setThisSerie(s);
+        const std::pair<double, double> p{g->Graph1->XValue(i), g->Graph1->Value(i)};
+        g->Graph1->setThisSerie(was);
+        return p;
+    }
+};
+
+TEST_F(PlotWindowTest, APlotShowsTheCurveTheEstimateAndTheFileName)
+{
+    const QString file = write(QStringLiteral("caps/Bat1_Dsch_05-03-2026_143005.txt"), ramp(240));
+    TGraph_Form* g = plot(file);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_EQ(g->windowTitle(), QStringLiteral("Battery Voltage Plot"));
+    EXPECT_EQ(g->size(), QSize(766, 513));
+    ASSERT_EQ(prompts().fileTitles, std::vector<std::string>{"Select Volt File to Plot..."});
+    EXPECT_TRUE(g->Battery_Capacity_StaticText->isVisible());
+    EXPECT_EQ(g->Battery_Capacity_StaticText->text(),
+              QStringLiteral("  Estimated Battery Capacity: 1000 mAH"));
+    EXPECT_EQ(g->Graph1->title(2), file);
+    EXPECT_EQ(g->Graph1->seriesLegend(0), QStringLiteral("...143005.txt"));
+    EXPECT_EQ(g->Graph1->NValues(), 240);
+    ASSERT_EQ(g->Graph1->graphCount(), 1);
+    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 240);
+    EXPECT_EQ(g->Graph1->graph(0)->pen().color(), QColor(255, 0, 0));
+    EXPECT_EQ(g->Graph1->yAxis->range(), QCPRange(5, 8)); // 6..6.239: 6 and 6
+    EXPECT_DOUBLE_EQ(point(g, 0, 239).first, 7200.0 / 3600);
+    EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".$tmp")));
+    // The chosen file's folder is where the next dialog starts.
+    EXPECT_EQ(form->platform().workingDir, QFileInfo(file).absolutePath());
+}
+
+// The estimate from the middle record, and when there is none.
+struct EstimateCase {
+    const char* name;
+    int n;
+    std::string middleCurrent;
+    bool shown;
+    QString caption;
+};
+
+const EstimateCase kEstimates[] = {
+    {"n5_third_record", 5, "125", true, QStringLiteral("  Estimated Battery Capacity: 5 mAH")},
+    {"n6_fourth_record", 6, "135", true, QStringLiteral("  Estimated Battery Capacity: 7 mAH")},
+    {"n1_only_record", 1, "500", true, QStringLiteral("  Estimated Battery Capacity: 4 mAH")},
+    {"negative", 6, "-150", false, {}},
+    {"placeholder", 6, " - ", false, {}},
+    {"fraction", 6, "12.5", false, {}},
+};
+
+class EstimateWindowTest : public PlotWindowTest,
+                           public ::testing::WithParamInterface<EstimateCase> {};
+
+TEST_P(EstimateWindowTest, LabelFromTheMiddleRecord)
+{
+    const EstimateCase& c = GetParam();
+    const int middle = c.n == 5 ? 2 : c.n == 6 ? 3 : 0;
+    // Every other record carries a current that would give another estimate.
+    const QString file = write(QStringLiteral("a.txt"),
+                               records(
+                                   c.n, [](int) { return volts(7.2); },
+                                   [&](int i) { return i == middle ? c.middleCurrent : "990"; }));
+    TGraph_Form* g = plot(file);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Battery_Capacity_StaticText->isVisible(), c.shown);
+    if (c.shown) {
+        EXPECT_EQ(g->Battery_Capacity_StaticText->text(), c.caption);
+    }
+    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), c.n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Middle, EstimateWindowTest, ::testing::ValuesIn(kEstimates), CaseName());
+
+TEST_F(PlotWindowTest, RecordsThatCannotBeConvertedAreNeitherCountedNorPlotted)
+{
+    std::string text = ramp(4);
+    text += "000150, - , - \r\n1000000, 7.00,500\r\n" + std::string(300, 'x') + "\r\n";
+    text += "000180, 6.50,500\r\n";
+    TGraph_Form* g = plot(write(QStringLiteral("a.txt"), text));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Graph1->NValues(), 5);
+    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 5);
+    EXPECT_DOUBLE_EQ(point(g, 0, 4).second, 6.5);
+}
+
+TEST_F(PlotWindowTest, AddedCurvesShareThePointCountAndRepeatTheirLastRecord)
+{
+    TGraph_Form* g = plot(write(QStringLiteral("a100.txt"), ramp(100, 6.0)));
+    ASSERT_NE(g, nullptr);
+    add(g, write(QStringLiteral("b150.txt"), ramp(150, 7.0)));
+    EXPECT_EQ(g->Graph1->NValues(), 150);
+    EXPECT_EQ(g->Graph1->ThisSerie(), 1);
+    for (int i : {100, 125, 149})
+        EXPECT_EQ(point(g, 0, i), point(g, 0, 99)) << i;
+    EXPECT_NE(point(g, 0, 98), point(g, 0, 99));
+    const QString c50 = write(QStringLiteral("c50.txt"), ramp(50, 6.5));
+    add(g, c50);
+    EXPECT_EQ(g->Graph1->NValues(), 150);
+    EXPECT_EQ(g->Graph1->ThisSerie(), 2);
+    for (int i : {50, 149})
+        EXPECT_EQ(point(g, 2, i), point(g, 2, 49)) << i;
+    EXPECT_EQ(point(g, 1, 149).second, std::stod(volts(7.0 + 0.149)));
+    EXPECT_FALSE(g->Battery_Capacity_StaticText->isVisible());
+    EXPECT_EQ(g->Graph1->title(2), QString());
+    EXPECT_EQ(g->Graph1->legendWidth(), 100);
+    EXPECT_EQ(g->Graph1->seriesLegend(2), QStringLiteral("...") + c50.right(10));
+    ASSERT_EQ(g->Graph1->graphCount(), 3);
+    EXPECT_EQ(g->Graph1->legend->itemCount(), 3);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(g->Graph1->graph(s)->dataCount(), 150) << s;
+    EXPECT_NE(g->Graph1->graph(1)->pen().color(), g->Graph1->graph(0)->pen().color());
+}
+
+// Both branches of the axis rule once the extremes span stored points. The added file's
+// own first pass rounds its highest voltage, the stored points do not.
+struct AxisCase {
+    const char* name;
+    double plotted; // the first file's highest voltage; it also holds 6.2
+    double added;   // every record of the added file
+    double bottom;
+    double top;
+};
+
+const AxisCase kAxes[] = {
+    {"stored_8_3_gives_10", 6.4, 8.3, 5, 10},
+    {"stored_8_6_gives_9", 8.6, 6.2, 5, 9},
+    {"added_8_6_is_rounded_first", 6.4, 8.6, 5, 11},
+    {"lowest_from_the_added_curve", 6.4, 4.4, 3, 8},
+};
+
+class AxisWindowTest : public PlotWindowTest, public ::testing::WithParamInterface<AxisCase> {};
+
+TEST_P(AxisWindowTest, YAxisSpansEveryCurve)
+{
+    const AxisCase& c = GetParam();
+    TGraph_Form* g = plot(
+        write(QStringLiteral("a.txt"),
+              records(
+                  2, [&](int i) { return volts(i ? c.plotted : 6.2); }, [](int) { return "1"; })));
+    ASSERT_NE(g, nullptr);
+    add(g, write(QStringLiteral("b.txt"),
+                 records(
+                     2, [&](int) { return volts(c.added); }, [](int) { return "1"; })));
+    EXPECT_EQ(g->Graph1->yAxis->range(), QCPRange(c.bottom, c.top));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, AxisWindowTest, ::testing::ValuesIn(kAxes), CaseName());
+
+TEST_F(PlotWindowTest, NineCurvesAreAddedAndTheTenthIsRefused)
+{
+    TGraph_Form* g = plot(write(QStringLiteral("f0.txt"), ramp(10)));
+    ASSERT_NE(g, nullptr);
+    for (int k = 1; k <= 9; ++k)
+        ASSERT_NO_FATAL_FAILURE(add(g, write(QStringLiteral("f%1.txt").arg(k), ramp(10 + k))));
+    EXPECT_EQ(g->Graph1->ThisSerie(), 9);
+    EXPECT_EQ(g->Graph1->graphCount(), 10);
+    EXPECT_TRUE(prompts().messages.empty());
+    const auto dialogs = prompts().fileTitles.size();
+    add(g, write(QStringLiteral("f10.txt"), ramp(30)));
+    EXPECT_EQ(prompts().messages, std::vector<std::string>{"Cannot Display More Than 10 Curves !"});
+    EXPECT_EQ(prompts().fileTitles.size(), dialogs) << "no dialog after the limit";
+    EXPECT_EQ(g->Graph1->NValues(), 19);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("f10.txt.$tmp"))));
+}
+
+// What leaves no graph window behind, and what it says.
+struct FailCase {
+    const char* name;
+    bool cancel;
+    std::vector<std::string> messages;
+};
+
+const FailCase kFails[] = {
+    {"cancelled", true, {}},
+    {"missing", false, {"File Not Found !"}},
+};
+
+class FailedPlotTest : public PlotWindowTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(FailedPlotTest, NoWindowIsLeft)
+{
+    TGraph_Form* first = plot(write(QStringLiteral("a.txt"), ramp(5)));
+    ASSERT_NE(first, nullptr);
+    const QString missing = dir.filePath(QStringLiteral("nothing.txt"));
+    TGraph_Form* g = plot(GetParam().cancel ? std::nullopt : std::optional(missing));
+    EXPECT_EQ(g, first) << "the window shown before stays the current one";
+    EXPECT_EQ(graphWindows(), std::vector<TGraph_Form*>{first});
+    EXPECT_EQ(prompts().messages, GetParam().messages);
+    EXPECT_FALSE(QFileInfo::exists(missing + QStringLiteral(".$tmp")));
+    // And an added curve that fails changes nothing.
+    prompts().messages.clear();
+    const auto legend = first->Graph1->seriesLegend(0);
+    prompts().fileAnswers.push_back(GetParam().cancel ? std::nullopt
+                                                      : std::optional(missing.toStdString()));
+    QTest::mouseClick(first->Add_Voltage_Curve_BitBtn, Qt::LeftButton);
+    EXPECT_EQ(first->Graph1->ThisSerie(), 0);
+    EXPECT_EQ(first->Graph1->seriesLegend(0), legend);
+    EXPECT_EQ(prompts().messages, GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plot, FailedPlotTest, ::testing::ValuesIn(kFails), CaseName());
+
+TEST_F(PlotWindowTest, TheSameFileTwiceMakesTwoWindowsAndOneCopy)
+{
+    const QString file = write(QStringLiteral("a.txt"), ramp(5));
+    TGraph_Form* one = plot(file);
+    write(QStringLiteral("a.txt"), ramp(7));
+    TGraph_Form* two = plot(file);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(graphWindows().size(), 2u);
+    EXPECT_EQ(two->Graph1->NValues(), 7) << "the copy was overwritten";
+    QFile copy(file + QStringLiteral(".$tmp"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll().count('\n'), 7);
+}
+
+TEST_F(PlotWindowTest, EachGraphWindowAddsToItselfAndClosesItself)
+{
+    TGraph_Form* one = plot(write(QStringLiteral("a.txt"), ramp(5)));
+    TGraph_Form* two = plot(write(QStringLiteral("b.txt"), ramp(6)));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    add(one, write(QStringLiteral("c.txt"), ramp(8)));
+    EXPECT_EQ(one->Graph1->ThisSerie(), 1);
+    EXPECT_EQ(one->Graph1->NValues(), 8);
+    EXPECT_EQ(two->Graph1->ThisSerie(), 0);
+    EXPECT_EQ(two->Graph1->NValues(), 6);
+    one->close();
+    EXPECT_EQ(graphWindows(), std::vector<TGraph_Form*>{two});
+    EXPECT_EQ(windows().Graph, two);
+    two->close();
+    EXPECT_TRUE(graphWindows().empty());
+    EXPECT_EQ(windows().Graph, nullptr);
+}
+
+TEST_F(PlotWindowTest, AtCloseExactlyThisRunsCopiesAreDeleted)
+{
+    const QString a = write(QStringLiteral("a.txt"), ramp(5));
+    const QString userTmp = write(QStringLiteral("b$tmp"), "mine");
+    const QString otherRun = write(QStringLiteral("old/a.txt.$tmp"), "another run's");
+    const QString far = write(QStringLiteral("far/c.txt"), ramp(6));
+    // A folder in the way of c.txt's copy: it is made elsewhere, and deleted all the same.
+    ASSERT_TRUE(QDir().mkpath(far + QStringLiteral(".$tmp")));
+    ASSERT_NE(plot(a), nullptr);
+    TGraph_Form* g = plot(far);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(prompts().messages.empty());
+    EXPECT_EQ(g->Graph1->NValues(), 6);
+    const QString made = dir.filePath(QStringLiteral("a.txt.$tmp"));
+    EXPECT_TRUE(QFileInfo::exists(made));
+    const QStringList copies = form->workingCopies().paths();
+    ASSERT_EQ(copies.size(), 2);
+    const QString elsewhere = copies[1];
+    EXPECT_FALSE(elsewhere.startsWith(dir.path())) << elsewhere.toStdString();
+    EXPECT_TRUE(elsewhere.endsWith(QStringLiteral("/c.txt.$tmp"))) << elsewhere.toStdString();
+    EXPECT_TRUE(QFileInfo(elsewhere).isFile());
+    form->close();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_TRUE(QFileInfo::exists(userTmp));
+    EXPECT_TRUE(QFileInfo::exists(otherRun));
+    EXPECT_TRUE(QFileInfo::exists(a));
+    EXPECT_TRUE(QFileInfo::exists(far));
+    EXPECT_TRUE(QFileInfo(far + QStringLiteral(".$tmp")).isDir());
+    EXPECT_TRUE(graphWindows().empty());
+}
+
+} // namespace
