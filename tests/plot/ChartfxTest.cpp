@@ -1,8 +1,14 @@
 // The chart layer's semantics the plot relies on, on a real chart (offscreen).
 #include "TChartfx.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +212,87 @@ TEST(Chartfx, SavedImageShowsTheCurve)
     QFile pdf(dir.filePath(QStringLiteral("c.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+}
+
+} // namespace
+
+namespace {
+
+// The user's zoom and pan on the real widget, then a double-click back.
+struct GestureCase {
+    const char* name;
+    void (*gesture)(TChartfx&, const QPoint& centre);
+};
+
+void wheel(TChartfx& c, const QPoint& at)
+{
+    QWheelEvent e(at, c.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&c, &e);
+}
+
+void drag(TChartfx& c, const QPoint& at)
+{
+    QTest::mousePress(&c, Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(60, 40)),
+                     QPointF(c.mapToGlobal(at + QPoint(60, 40))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&c, &move);
+    QTest::mouseRelease(&c, Qt::LeftButton, Qt::NoModifier, at + QPoint(60, 40));
+}
+
+const GestureCase kGestures[] = {
+    {"wheel_zooms_both_axes", wheel},
+    {"drag_pans_both_axes", drag},
+};
+
+class GestureTest : public ::testing::TestWithParam<GestureCase> {};
+
+TEST_P(GestureTest, ChangesBothAxesAndDoubleClickRestores)
+{
+    TChartfx chart;
+    chart.resize(750, 500);
+    chart.show();
+    chart.setAxisSetting(0, 5);
+    chart.setAxisSetting(1, 10);
+    open(chart, 10, 100);
+    writeSeries(chart, 0, 100, 6);
+    close(chart);
+    const QPoint centre = chart.axisRect()->rect().center();
+    GetParam().gesture(chart, centre);
+    EXPECT_NE(chart.xAxis->range(), QCPRange(0, 99));
+    EXPECT_NE(chart.yAxis->range(), QCPRange(5, 10));
+    QTest::mouseDClick(&chart, Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 99));
+    EXPECT_EQ(chart.yAxis->range(), QCPRange(5, 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest, ::testing::ValuesIn(kGestures),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Chartfx, ContextMenuSavesAndCopiesTheImage)
+{
+    QTemporaryDir dir;
+    TChartfx chart;
+    chart.resize(750, 500);
+    chart.show();
+    open(chart, 10, 50);
+    writeSeries(chart, 0, 50, 6);
+    close(chart);
+    const QString png = dir.filePath(QStringLiteral("menu.png"));
+    chart.askImagePath = [&] { return png; };
+    emit chart.customContextMenuRequested(QPoint(100, 100));
+    QMenu* menu = chart.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    ASSERT_EQ(texts, (QStringList{QStringLiteral("Save Image..."), QStringLiteral("Copy Image")}));
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QImage(png).size(), QSize(750, 500));
+    QApplication::clipboard()->clear();
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->pixmap().size(), QSize(750, 500));
 }
 
 } // namespace
