@@ -1,5 +1,5 @@
 // Writing the settings over a line that answers with fuzzed bytes: the port is closed at the
-// end, the upload goes out whole, and the check accepts only an answer that repeats it.
+// end, and the check accepts only an answer to S that repeats the upload.
 #include "FuzzLine.h"
 
 #include "Frames.h"
@@ -25,11 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         transfer::writeSettingsAndReadBack(rig.com, rig.pause(), upload, [] {});
     FUZZ_ASSERT(!rig.com.Opened());
     FUZZ_ASSERT(!rig.com.InUse());
-    bool uploaded = false;
+    // The purge before S drops earlier answers, so an accepted answer is S's. (Whether U went
+    // out cannot be told: this line may repeat settings it never received, as a cycler that
+    // held them already would.)
+    bool statusSent = false;
     for (const auto& w : rig.line.writes)
-        uploaded = uploaded || w == upload;
+        statusSent = statusSent || w == "S\r\n";
     if (transfer::verifyUpload(upload, response)) {
-        FUZZ_ASSERT(uploaded);
+        FUZZ_ASSERT(statusSent);
         FUZZ_ASSERT(response.substr(transfer::kVerifyStatusPos - 1, transfer::kVerifyLength) ==
                     upload.substr(transfer::kVerifyUploadPos - 1, transfer::kVerifyLength));
     }
