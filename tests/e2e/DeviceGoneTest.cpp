@@ -1,0 +1,155 @@
+// The cycler goes away in the middle of an exchange, over a pseudo-terminal: the window
+// reports the failure and stays usable, and once a cycler is back on the same path the next
+// exchange works.
+#include "CyclerSimProcess.h"
+#include "WindowFixture.h"
+
+#include "Confirm_Write_Form.h"
+#include "Error_Popup_Form.h"
+#include "Success_Popup_Form.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSeparator(87, '-');
+
+class DeviceGone : public simtest::WindowTest {
+protected:
+    ~DeviceGone() override { app.reset(); }
+
+    // cycler-sim behind a stable link, which the windows' COM1 names.
+    void startSimulator(const QStringList& extra = {})
+    {
+        simulator = std::make_unique<e2e::CyclerSimProcess>(QStringList{"--link", link()} + extra);
+        ASSERT_FALSE(simulator->ptyPath().empty()) << simulator->error();
+    }
+    QString link() const { return dir.filePath("cycler"); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_NO_FATAL_FAILURE(startSimulator());
+        Platform p = Platform::real();
+        p.prompts = prompts;
+        p.devicePath = [path = link().toStdString()](int) { return path; };
+        p.programDir = dir.path();
+        p.workingDir = dir.path();
+        ASSERT_NO_FATAL_FAILURE(buildWindows(std::move(p)));
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown(); // the port closes before the terminal goes
+        simulator.reset();
+    }
+
+    // The simulator is stopped `ms` into the exchange that the next action starts; the
+    // pauses run timers, so it goes while the tool waits for an answer.
+    void goAwayAfter(int ms)
+    {
+        QTimer::singleShot(ms, [this] { simulator.reset(); });
+    }
+
+    void expectUsable()
+    {
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_FALSE(windows().Error_Popup->isVisible());
+        EXPECT_FALSE(windows().Success_Popup->isVisible());
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 form->BitBtn3, form->BitBtn4, form->RdLog_SpeedButton, form->Clr_Log_SpeedButton,
+                 form->ReadVI_BitButton, form->Capture_Voltage_File_CheckBox})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    }
+
+    std::vector<std::string> downloadBlock()
+    {
+        clickButton(form->ClrWindow_SpeedButton);
+        clickButton(form->RdLog_SpeedButton);
+        return memoLines();
+    }
+    static int linesTagged(const std::vector<std::string>& lines, const char* tag)
+    {
+        int n = 0;
+        for (const auto& l : lines)
+            n += l.rfind(tag, 0) == 0 ? 1 : 0;
+        return n;
+    }
+
+    std::shared_ptr<simtest::ScriptedPrompts> prompts =
+        std::make_shared<simtest::ScriptedPrompts>();
+    std::unique_ptr<e2e::CyclerSimProcess> simulator;
+};
+
+// R, U and R take a second each before S: the cycler goes during the upload.
+TEST_F(DeviceGone, DuringAWriteTheWriteFailsAndTheNextOneSucceeds)
+{
+    goAwayAfter(1500);
+    ASSERT_NO_FATAL_FAILURE(writeToCycler());
+    EXPECT_FALSE(simulator);
+    EXPECT_EQ(form->Label31->text(), " Failure ");
+    ASSERT_NO_FATAL_FAILURE(closeErrorPopup());
+    ASSERT_NO_FATAL_FAILURE(expectUsable());
+
+    ASSERT_NO_FATAL_FAILURE(startSimulator());
+    ASSERT_NO_FATAL_FAILURE(writeToCycler());
+    EXPECT_EQ(form->Label31->text(), " Success ");
+    ASSERT_NO_FATAL_FAILURE(closeSuccessPopup());
+    ASSERT_NO_FATAL_FAILURE(expectUsable());
+}
+
+// L's answer is in by 200 ms and S goes at 500 ms: the cycler goes in between.
+TEST_F(DeviceGone, BetweenLogAndStatusTheBlockEndsWithoutTheTimerAndTheNextIsWhole)
+{
+    goAwayAfter(300);
+    const auto cut = downloadBlock();
+    EXPECT_FALSE(simulator);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.back(), kSeparator);
+    EXPECT_EQ(linesTagged(cut, "TMR: "), 0) << ::testing::PrintToString(cut);
+    ASSERT_NO_FATAL_FAILURE(expectUsable());
+
+    ASSERT_NO_FATAL_FAILURE(startSimulator());
+    const auto whole = downloadBlock();
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.back(), kSeparator);
+    EXPECT_EQ(linesTagged(whole, "ERR: "), 0) << ::testing::PrintToString(whole);
+    EXPECT_GE(linesTagged(whole, "LOG: "), 1);
+    EXPECT_EQ(linesTagged(whole, "TMR: "), 1);
+}
+
+// The cycler answers only 250 ms after a command, and goes at 100 ms, before any byte.
+TEST_F(DeviceGone, DuringACaptureTickTheTickFailsAndTheNextOneWritesARecord)
+{
+    simulator.reset();
+    ASSERT_NO_FATAL_FAILURE(startSimulator({"--turnaround", "250"}));
+    ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->Capture_Voltage_File_CheckBox));
+    goAwayAfter(100);
+    ASSERT_TRUE(QMetaObject::invokeMethod(form->Volt_Read_Timer, "timeout"));
+    EXPECT_FALSE(simulator);
+    EXPECT_EQ(form->Status_Result_StaticText->text(), "Communication Error");
+    EXPECT_TRUE(QDir(dir.path()).entryList({"Bat*"}, QDir::Files).isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(startSimulator());
+    ASSERT_TRUE(QMetaObject::invokeMethod(form->Volt_Read_Timer, "timeout"));
+    EXPECT_EQ(form->Status_Result_StaticText->text(), "Reading OK");
+    const QStringList files = QDir(dir.path()).entryList({"Bat*"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile file(dir.filePath(files[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(file.readAll()).count("\r\n"), 1);
+    ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->Capture_Voltage_File_CheckBox));
+    ASSERT_NO_FATAL_FAILURE(expectUsable());
+}
+
+} // namespace
