@@ -199,7 +199,9 @@ void TChartfx::handToEngine()
     }
     xAxis->setRange(0, xHigh > 0 ? xHigh : 1);
     yAxis->setRange(yLow_, yHigh_);
-    replot();
+    // A hidden chart is drawn when it is shown or rendered, not for every added curve.
+    if (isVisible())
+        replot();
 }
 
 void TChartfx::resetView()

@@ -31,20 +31,24 @@ public:
 
     template <class F> void feed(std::string_view chunk, F&& onLine)
     {
-        for (char c : chunk) {
-            if (c == '\n') {
-                if (!overlong_)
-                    onLine(std::string_view(stripCr()));
-                line_.clear();
-                overlong_ = false;
-            } else if (!overlong_) {
-                if (line_.size() == kMaxLine) {
+        while (!chunk.empty()) {
+            const std::size_t end = chunk.find('\n');
+            const std::string_view piece = chunk.substr(0, end);
+            if (!overlong_) {
+                if (line_.size() + piece.size() > kMaxLine) {
                     overlong_ = true;
                     line_.clear();
                 } else {
-                    line_.push_back(c);
+                    line_.append(piece);
                 }
             }
+            if (end == std::string_view::npos)
+                return;
+            if (!overlong_)
+                onLine(std::string_view(stripCr()));
+            line_.clear();
+            overlong_ = false;
+            chunk.remove_prefix(end + 1);
         }
     }
     // The last line, when the file does not end in a line end.

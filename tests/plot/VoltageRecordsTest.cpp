@@ -101,6 +101,7 @@ const SplitCase kSplits[] = {
     {"no_final_end", {"a\r\nb"}, {"a", "b"}},
     {"overlong_skipped", {"a\r\n", kLong, "\r\nb\r\n"}, {"a", "b"}},
     {"overlong_unended", {"a\n", kLong}, {"a"}},
+    {"overlong_across_chunks", {"a\n", kLongest, "zz\r\nb\n"}, {"a", "b"}},
     {"longest_kept", {kLongest, "\n"}, {kLongest}},
     {"empty_lines", {"\n\n"}, {"", ""}},
 };
