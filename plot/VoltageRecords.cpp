@@ -7,18 +7,32 @@ namespace plot {
 
 namespace {
 
-// Leading spaces allowed, "." as decimal point whatever the locale, nothing after.
+// Leading spaces allowed, digits with an optional "." and fraction, nothing else: the
+// fields are a few characters, so mantissa / 10^k is exact and read whatever the locale.
 std::optional<double> decimal(std::string_view s)
 {
     while (!s.empty() && s.front() == ' ')
         s.remove_prefix(1);
-    if (s.empty() || s.front() == '+' || s.front() == '-')
-        return std::nullopt; // voltages and times are never signed
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
+    long long mantissa = 0;
+    int digits = 0;
+    int fraction = -1; // digits after the point, once there is one
+    for (char c : s) {
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (c >= '0' && c <= '9' && digits < 15) {
+            mantissa = mantissa * 10 + (c - '0');
+            ++digits;
+            if (fraction >= 0)
+                ++fraction;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0)
         return std::nullopt;
-    return v;
+    static constexpr double kTens[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return static_cast<double>(mantissa) / kTens[fraction > 0 ? fraction : 0];
 }
 
 std::optional<long long> whole(std::string_view s)

@@ -44,6 +44,9 @@ const RecordCase kRecords[] = {
     {"signed_volt", "000030,-6.25,150", false},
     {"letters_elapsed", "00a030, 6.25,150", false},
     {"short", "000030,", false},
+    {"exponent_volt", "000030,1e+00,150", false},
+    {"two_points", "000030,6.2.5,150", false},
+    {"spaced_elapsed", "    30, 6.25,150", true, 30, 6.2, 6.25, 150},
 };
 
 class RecordTest : public ::testing::TestWithParam<RecordCase> {};
