@@ -2,14 +2,31 @@
 
 #include <QCommandLineParser>
 
+namespace {
+
+CommandLine answer(CommandLine::Action action, const QString& text)
+{
+    CommandLine c;
+    c.action = action;
+    c.text = text;
+    return c;
+}
+
+} // namespace
+
 CommandLine parseCommandLine(const QStringList& arguments, const QString& version)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
     const QCommandLineOption showVersion({"v", "version"}, "Show the version and exit.");
+    const QCommandLineOption plot("plot", "Show the voltage files FILE... in a graph window.");
+    const QCommandLineOption image("image", "With --plot: render the window to OUT instead.",
+                                   "OUT");
     parser.addOption(help);
     parser.addOption(showVersion);
+    parser.addOption(plot);
+    parser.addOption(image);
     // Qt's own options (-platform, -style, ...) are taken by QApplication, not here.
     for (const char* qtOption : {"platform", "style", "display", "geometry", "qwindowgeometry",
                                  "qwindowtitle", "qwindowicon", "stylesheet", "plugin"})
@@ -18,21 +35,36 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         parser.addOption(QCommandLineOption(QString::fromLatin1(qtFlag)));
 
     if (!parser.parse(arguments))
-        return {CommandLine::Action::Error, parser.errorText()};
-    if (!parser.positionalArguments().isEmpty())
-        return {CommandLine::Action::Error,
-                "Unexpected argument '" + parser.positionalArguments().first() + "'."};
+        return answer(CommandLine::Action::Error, parser.errorText());
+    const QStringList files = parser.positionalArguments();
+    if (!parser.isSet(plot) && !files.isEmpty())
+        return answer(CommandLine::Action::Error, "Unexpected argument '" + files.first() + "'.");
+    if (!parser.isSet(plot) && parser.isSet(image))
+        return answer(CommandLine::Action::Error, "--image needs --plot.");
     if (parser.isSet(help))
-        return {CommandLine::Action::Help,
-                "Usage: cycler-config [OPTIONS]\n"
-                "Configuration tool for a two-slot battery cycler on an RS-232 serial port.\n"
-                "Without options it opens its main window.\n\n"
-                "Options:\n"
-                "  -h, --help     Show this help and exit.\n"
-                "  -v, --version  Show the version and exit.\n\n"
-                "COM n opens the device in the environment variable CYCLER_COM<n>, else\n"
-                "/dev/ttyS<n-1>. See cycler-config(1).\n"};
+        return answer(CommandLine::Action::Help,
+                      "Usage: cycler-config [OPTIONS]\n"
+                      "       cycler-config --plot FILE... [--image OUT]\n"
+                      "Configuration tool for a two-slot battery cycler on an RS-232 serial port.\n"
+                      "Without options it opens its main window.\n\n"
+                      "Options:\n"
+                      "  -h, --help     Show this help and exit.\n"
+                      "  -v, --version  Show the version and exit.\n"
+                      "  --plot         Show the voltage files in one graph window, the first\n"
+                      "                 plotted and each further one added.\n"
+                      "  --image OUT    With --plot: render that window to OUT (.png or .pdf)\n"
+                      "                 and exit, showing nothing.\n\n"
+                      "COM n opens the device in the environment variable CYCLER_COM<n>, else\n"
+                      "/dev/ttyS<n-1>. See cycler-config(1).\n");
     if (parser.isSet(showVersion))
-        return {CommandLine::Action::Version, "cycler-config " + version + "\n"};
+        return answer(CommandLine::Action::Version, "cycler-config " + version + "\n");
+    if (parser.isSet(plot)) {
+        if (files.isEmpty())
+            return answer(CommandLine::Action::Error, "--plot needs at least one FILE.");
+        CommandLine c = answer(CommandLine::Action::Plot, {});
+        c.files = files;
+        c.image = parser.value(image);
+        return c;
+    }
     return {};
 }

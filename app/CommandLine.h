@@ -5,9 +5,12 @@
 
 // What the command line asks for. Without options the main window starts, as always.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action { Run, Help, Version, Error, Plot };
     Action action = Action::Run;
     QString text; // the help text, the version line, or the one-line error
+    // Plot: the voltage files, the first plotted and the others added; the image to render.
+    QStringList files;
+    QString image;
 };
 
 // `arguments` as the process got them, the program's name first.

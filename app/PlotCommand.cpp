@@ -57,23 +57,11 @@ bool render(QWidget* window, const QString& out)
 
 } // namespace
 
-std::optional<int> runPlotCommand(const QStringList& arguments)
+int runPlotCommand(const QStringList& names, const QString& image)
 {
-    const qsizetype at = arguments.indexOf(QStringLiteral("--plot"));
-    if (at < 0)
-        return std::nullopt;
     QStringList files;
-    QString image;
-    for (qsizetype i = at + 1; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--image") && i + 1 < arguments.size())
-            image = arguments[++i];
-        else
-            files << QFileInfo(arguments[i]).absoluteFilePath();
-    }
-    if (files.isEmpty()) {
-        std::cerr << "usage: cycler-config --plot FILE... [--image OUT]\n";
-        return 2;
-    }
+    for (const QString& name : names)
+        files << QFileInfo(name).absoluteFilePath();
 
     Platform platform = Platform::real();
     auto prompts = std::make_shared<StderrPrompts>();

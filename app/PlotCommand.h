@@ -2,10 +2,8 @@
 
 #include <QStringList>
 
-#include <optional>
-
 // `--plot FILE... [--image OUT]`: one graph window of the files, the first plotted and the
 // others added, by the windows' own code; with an image it is rendered to OUT and nothing
-// is shown, else the window is shown until it is closed. Empty when the arguments ask for
-// no plot; otherwise the exit code: non-zero when a file could not be plotted.
-std::optional<int> runPlotCommand(const QStringList& arguments);
+// is shown, else the window is shown until it is closed. Returns the exit code: non-zero
+// when a file could not be plotted.
+int runPlotCommand(const QStringList& files, const QString& image);

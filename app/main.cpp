@@ -13,10 +13,7 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    // --plot takes file names and its own --image, which the window's options do not know.
-    const CommandLine command = arguments.contains(QStringLiteral("--plot"))
-                                    ? CommandLine{}
-                                    : parseCommandLine(arguments, QStringLiteral(CYCLER_VERSION));
+    const CommandLine command = parseCommandLine(arguments, QStringLiteral(CYCLER_VERSION));
     switch (command.action) {
     case CommandLine::Action::Help:
     case CommandLine::Action::Version:
@@ -25,14 +22,19 @@ int main(int argc, char* argv[])
     case CommandLine::Action::Error:
         std::fprintf(stderr, "cycler-config: %s\n", qPrintable(command.text));
         return 2;
+    case CommandLine::Action::Plot:
+        // An image is rendered without showing a window, so it needs no display.
+        if (!command.image.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        break;
     case CommandLine::Action::Run:
         break;
     }
 
     QApplication qapp(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(CYCLER_VERSION));
-    if (const auto code = runPlotCommand(QApplication::arguments()))
-        return *code;
+    if (command.action == CommandLine::Action::Plot)
+        return runPlotCommand(command.files, command.image);
     Platform platform = Platform::real();
     enterVoltageFileFolder(platform);
     CyclerApplication app(std::move(platform));

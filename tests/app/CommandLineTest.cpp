@@ -26,6 +26,10 @@ TEST(CommandLineTest, EachCommandLineGivesItsAction)
         {"unknown option", {"--frobnicate"}, A::Error, "frobnicate"},
         {"option lacking its value", {"-platform"}, A::Error, "platform"},
         {"stray argument", {"file.txt"}, A::Error, "file.txt"},
+        {"plot", {"--plot", "a.txt", "b.txt"}, A::Plot, ""},
+        {"plot to an image", {"--plot", "a.txt", "--image", "out.png"}, A::Plot, ""},
+        {"plot without files", {"--plot"}, A::Error, "FILE"},
+        {"image without plot", {"--image", "out.png"}, A::Error, "--plot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,6 +38,15 @@ TEST(CommandLineTest, EachCommandLineGivesItsAction)
         EXPECT_EQ(result.action, c.action);
         EXPECT_TRUE(result.text.contains(QString::fromUtf8(c.textHas)))
             << result.text.toStdString();
+        if (c.action == A::Plot) {
+            QStringList files = c.arguments;
+            files.removeAll("--plot");
+            const qsizetype image = files.indexOf("--image");
+            EXPECT_EQ(result.image, image < 0 ? QString() : files.value(image + 1));
+            if (image >= 0)
+                files.remove(image, 2);
+            EXPECT_EQ(result.files, files);
+        }
         if (c.action == A::Error) {
             EXPECT_FALSE(result.text.contains('\n')) << "an error is one line";
         }

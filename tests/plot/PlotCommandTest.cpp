@@ -71,15 +71,12 @@ TEST_P(PlotCommandTest, ImageOfTheWindow)
     QTemporaryDir dir;
     writeRamp(dir.filePath("a.txt"), 240, 8.0);
     writeRamp(dir.filePath("b.txt"), 120, 7.0);
-    QStringList args{QStringLiteral("cycler-config"), QStringLiteral("--plot")};
+    QStringList files;
     for (const char* f : c.files)
-        args << dir.filePath(QString::fromLatin1(f));
+        files << dir.filePath(QString::fromLatin1(f));
     const QString out = dir.filePath(QString::fromLatin1(c.image));
-    args << QStringLiteral("--image") << out;
 
-    const auto code = runPlotCommand(args);
-    ASSERT_TRUE(code.has_value());
-    EXPECT_EQ(*code, c.code);
+    EXPECT_EQ(runPlotCommand(files, out), c.code);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*$tmp")}), QStringList())
         << "the working copies are deleted at the end";
     if (c.files.front() == std::string("missing")) {
@@ -103,10 +100,5 @@ TEST_P(PlotCommandTest, ImageOfTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Args, PlotCommandTest, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.name); });
-
-TEST(PlotCommand, OtherArgumentsAreNotAPlot)
-{
-    EXPECT_FALSE(runPlotCommand({QStringLiteral("cycler-config")}).has_value());
-}
 
 } // namespace
