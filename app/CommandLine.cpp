@@ -25,8 +25,10 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
                                    "OUT");
     parser.addOption(help);
     parser.addOption(showVersion);
+    const QCommandLineOption stats("stats", "With --plot: print the curves' statistics instead.");
     parser.addOption(plot);
     parser.addOption(image);
+    parser.addOption(stats);
     // Qt's own options (-platform, -style, ...) are taken by QApplication, not here.
     for (const char* qtOption : {"platform", "style", "display", "geometry", "qwindowgeometry",
                                  "qwindowtitle", "qwindowicon", "stylesheet", "plugin"})
@@ -39,12 +41,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     const QStringList files = parser.positionalArguments();
     if (!parser.isSet(plot) && !files.isEmpty())
         return answer(CommandLine::Action::Error, "Unexpected argument '" + files.first() + "'.");
-    if (!parser.isSet(plot) && parser.isSet(image))
-        return answer(CommandLine::Action::Error, "--image needs --plot.");
+    if (!parser.isSet(plot) && (parser.isSet(image) || parser.isSet(stats)))
+        return answer(CommandLine::Action::Error,
+                      (parser.isSet(image) ? "--image" : "--stats") + QString(" needs --plot."));
     if (parser.isSet(help))
         return answer(CommandLine::Action::Help,
                       "Usage: cycler-config [OPTIONS]\n"
-                      "       cycler-config --plot FILE... [--image OUT]\n"
+                      "       cycler-config --plot FILE... [--image OUT | --stats]\n"
                       "Configuration tool for a two-slot battery cycler on an RS-232 serial port.\n"
                       "Without options it opens its main window.\n\n"
                       "Options:\n"
@@ -53,7 +56,10 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
                       "  --plot         Show the voltage files in one graph window, the first\n"
                       "                 plotted and each further one added.\n"
                       "  --image OUT    With --plot: render that window to OUT (.png or .pdf)\n"
-                      "                 and exit, showing nothing.\n\n"
+                      "                 and exit, showing nothing.\n"
+                      "  --stats        With --plot: print each file's records, duration,\n"
+                      "                 voltages, mean current, measured charge and energy,\n"
+                      "                 tab-separated, and exit.\n\n"
                       "COM n opens the device in the environment variable CYCLER_COM<n>, else\n"
                       "/dev/ttyS<n-1>. See cycler-config(1).\n");
     if (parser.isSet(showVersion))
@@ -64,6 +70,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         CommandLine c = answer(CommandLine::Action::Plot, {});
         c.files = files;
         c.image = parser.value(image);
+        c.stats = parser.isSet(stats);
         return c;
     }
     return {};

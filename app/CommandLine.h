@@ -11,6 +11,7 @@ struct CommandLine {
     // Plot: the voltage files, the first plotted and the others added; the image to render.
     QStringList files;
     QString image;
+    bool stats = false; // print the files' statistics instead
 };
 
 // `arguments` as the process got them, the program's name first.

@@ -1,5 +1,6 @@
 #include "Bat_Charge_Config_Main.h"
 #include "CommandLine.h"
+#include "CurveStatisticsFile.h"
 #include "CyclerApplication.h"
 #include "PlotCommand.h"
 
@@ -23,6 +24,16 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cycler-config: %s\n", qPrintable(command.text));
         return 2;
     case CommandLine::Action::Plot:
+        if (command.stats) { // a report for other programs: no window, no display
+            QString error;
+            const auto report = statisticsReport(command.files, &error);
+            if (!report) {
+                std::fprintf(stderr, "cycler-config: %s\n", qPrintable(error));
+                return 1;
+            }
+            std::fputs(report->c_str(), stdout);
+            return 0;
+        }
         // An image is rendered without showing a window, so it needs no display.
         if (!command.image.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

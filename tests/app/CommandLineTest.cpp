@@ -30,6 +30,8 @@ TEST(CommandLineTest, EachCommandLineGivesItsAction)
         {"plot to an image", {"--plot", "a.txt", "--image", "out.png"}, A::Plot, ""},
         {"plot without files", {"--plot"}, A::Error, "FILE"},
         {"image without plot", {"--image", "out.png"}, A::Error, "--plot"},
+        {"statistics", {"--plot", "a.txt", "b.txt", "--stats"}, A::Plot, ""},
+        {"statistics without plot", {"--stats"}, A::Error, "--plot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,6 +43,7 @@ TEST(CommandLineTest, EachCommandLineGivesItsAction)
         if (c.action == A::Plot) {
             QStringList files = c.arguments;
             files.removeAll("--plot");
+            EXPECT_EQ(result.stats, files.removeAll("--stats") == 1);
             const qsizetype image = files.indexOf("--image");
             EXPECT_EQ(result.image, image < 0 ? QString() : files.value(image + 1));
             if (image >= 0)

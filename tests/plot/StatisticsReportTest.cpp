@@ -1,0 +1,68 @@
+// `cycler-config --plot FILE... --stats`: the program itself, as a report script runs it.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void write(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(text), text.size());
+}
+
+struct Outcome {
+    int code;
+    QString out, err;
+};
+
+Outcome runProgram(const QStringList& arguments)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(CYCLER_CONFIG_PATH));
+    p.setArguments(arguments);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY"); // a report needs no display
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start();
+    p.waitForFinished(30000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(StatisticsReport, TwoFilesGiveAHeaderAndALineEach)
+{
+    QTemporaryDir dir;
+    const QString discharge = dir.filePath("Bat1_Dsch_05-03-2026_143005.txt");
+    const QString charge = dir.filePath("Bat1_Chrg_05-03-2026_163005.txt");
+    // One hour at 500 mA from 8 V to 6 V; half an hour at 200 mA with a failed reading.
+    write(discharge, "000000, 8.00,500\r\n003600, 6.00,500\r\n");
+    write(charge, "000000, 6.00,200\r\n000900, - , - \r\n001800, 7.00,200\r\n");
+
+    const Outcome r = runProgram({"--plot", discharge, charge, "--stats"});
+
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    // Charge: 0-1800 s joined across the one failed reading, 200 mA for half an hour.
+    // Energy: (6 V + 7 V) / 2 x 0.2 A x 0.5 h = 0.65 Wh.
+    EXPECT_EQ(r.out.toStdString(),
+              "Curve\tRecords\tDuration (s)\tFirst (V)\tLast (V)\tLowest (V)\tHighest (V)\t"
+              "Mean current (mA)\tCharge (mAh)\tEnergy (Wh)\n"
+              "...143005.txt\t2\t3600\t8.00\t6.00\t6.00\t8.00\t500\t500\t3.50\n"
+              "...163005.txt\t3\t1800\t6.00\t7.00\t6.00\t7.00\t200\t100\t0.65\n");
+    EXPECT_TRUE(QFile::exists(discharge)) << "the report changed the files";
+}
+
+TEST(StatisticsReport, AFileThatCannotBeReadFailsWithItsPath)
+{
+    QTemporaryDir dir;
+    const Outcome r = runProgram({"--plot", dir.filePath("missing.txt"), "--stats"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("missing.txt")) << r.err.toStdString();
+}
+
+} // namespace
