@@ -2,6 +2,7 @@
 // windows, against the in-process cycler or a scripted line, on virtual time.
 #include "WindowFixture.h"
 
+#include "CurveStatisticsFile.h"
 #include "ExchangeGate.h"
 
 #include <QApplication>
@@ -907,10 +908,13 @@ TEST_F(MonitorWindowTest, ACaptureOfAWholeDischargeAndChargeGivesABatterysCurves
     ASSERT_NO_FATAL_FAILURE(startWindows(options));
     ASSERT_NO_FATAL_FAILURE(switchCapture(true));
     std::int64_t at = rig.clock.now();
+    const double full = device().battery(0).chargeMah();
+    double emptiest = full;
     while (device().stageCode() != 0x01) {
         ASSERT_LT(at, 6 * kHour) << "the job never went idle";
         at += 30 * kSecond;
         ASSERT_NO_FATAL_FAILURE(tickAt(at));
+        emptiest = std::min(emptiest, device().battery(0).chargeMah());
     }
 
     const QStringList files = entries();
@@ -925,6 +929,16 @@ TEST_F(MonitorWindowTest, ACaptureOfAWholeDischargeAndChargeGivesABatterysCurves
         SCOPED_TRACE("charge");
         expectBatteryCurve(curve(records(pathOf(files[0]))), +1, 0.2, 200);
     }
+    // What the capture measured is what the pack gave from full down to its end voltage,
+    // short of the last records' half minute: well within 2 %.
+    QString error;
+    const auto discharge = curveStatisticsOfFile(pathOf(files[1]), &error);
+    ASSERT_TRUE(discharge) << error.toStdString();
+    const double given = full - emptiest;
+    ASSERT_GT(given, 0.8 * device().battery(0).actualCapacityMah()) << "the pack was not emptied";
+    EXPECT_NEAR(discharge->milliampHours, given, 0.02 * given)
+        << "measured " << discharge->milliampHours << " mAh; the pack gave " << given << " of its "
+        << device().battery(0).actualCapacityMah() << " mAh";
 }
 
 } // namespace
