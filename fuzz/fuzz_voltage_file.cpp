@@ -1,0 +1,75 @@
+// A voltage file of any bytes, in chunks of any size: the line splitter, the records of the
+// plot's two passes and the statistics.
+#include "FuzzLine.h"
+
+#include "CurveStatistics.h"
+#include "VoltageRecords.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines(const std::string& bytes, const std::vector<std::size_t>& cuts)
+{
+    std::vector<std::string> out;
+    plot::LineSplitter splitter;
+    const auto take = [&](std::string_view line) {
+        FUZZ_ASSERT(line.size() <= plot::LineSplitter::kMaxLine);
+        FUZZ_ASSERT(line.find('\n') == std::string_view::npos);
+        out.emplace_back(line);
+    };
+    std::size_t at = 0;
+    for (const std::size_t cut : cuts) {
+        const std::size_t end = std::min(bytes.size(), at + cut);
+        splitter.feed(std::string_view(bytes).substr(at, end - at), take);
+        at = end;
+    }
+    splitter.feed(std::string_view(bytes).substr(at), take);
+    splitter.finish(take);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider in(data, size);
+    std::vector<std::size_t> cuts;
+    for (int i = in.ConsumeIntegralInRange(0, 8); i > 0; --i)
+        cuts.push_back(in.ConsumeIntegralInRange<std::size_t>(0, 300));
+    const std::string bytes = in.ConsumeRemainingBytesAsString();
+
+    // Where the chunks end changes nothing.
+    const std::vector<std::string> whole = lines(bytes, {});
+    FUZZ_ASSERT(lines(bytes, cuts) == whole);
+
+    plot::Extremes extremes;
+    plot::StatisticsAccumulator statistics;
+    for (const std::string& line : whole) {
+        if (const auto r = plot::parseRecord(line)) {
+            FUZZ_ASSERT(line.size() >= 7 && line[6] == ',');
+            FUZZ_ASSERT(std::isfinite(r->elapsedSeconds) && r->elapsedSeconds >= 0);
+            FUZZ_ASSERT(std::isfinite(r->curveVolts) && std::isfinite(r->extremesVolts));
+            plot::addToFirstPass(extremes, *r);
+        }
+        if (const auto reading = plot::readingOf(line)) {
+            FUZZ_ASSERT(reading->seconds >= 0);
+            statistics.add(*reading);
+        }
+    }
+    if (extremes.n > 0) {
+        FUZZ_ASSERT(extremes.lowest <= extremes.highest + 1);
+        const plot::YRange y = plot::yAxisRange(extremes.highest, extremes.lowest);
+        FUZZ_ASSERT(std::isfinite(y.lowest) && std::isfinite(y.highest));
+        (void)plot::capacityEstimate(plot::currentToTen(500), extremes.n);
+    }
+    const plot::CurveStatistics s = statistics.result();
+    FUZZ_ASSERT(std::isfinite(s.milliampHours) && std::isfinite(s.wattHours));
+    const std::string table = plot::statisticsTable({{"...x.txt", s}});
+    FUZZ_ASSERT(table.size() > 0 && table.back() == '\n');
+    return 0;
+}
