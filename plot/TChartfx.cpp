@@ -5,9 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +51,9 @@ TChartfx::TChartfx(QWidget* parent) : QCustomPlot(parent)
                                             QStringLiteral("PNG image (*.png);;PDF (*.pdf)"));
     };
     yAxis->setRange(yLow_, yHigh_);
+    setMouseTracking(true);
+    connect(this, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* e) { showReadout(e->position().toPoint()); });
 }
 
 void TChartfx::setUnnamedItem(int, int) {}
@@ -204,7 +210,7 @@ void TChartfx::handToEngine()
         replot();
 }
 
-void TChartfx::resetView()
+QCPRange TChartfx::fullXRange() const
 {
     double xHigh = 0;
     for (int g = 0; g < graphCount(); ++g) {
@@ -213,9 +219,74 @@ void TChartfx::resetView()
         if (found)
             xHigh = std::max(xHigh, keys.upper);
     }
-    xAxis->setRange(0, xHigh > 0 ? xHigh : 1);
+    return QCPRange(0, xHigh > 0 ? xHigh : 1);
+}
+
+void TChartfx::resetView()
+{
+    xAxis->setRange(fullXRange());
     yAxis->setRange(yLow_, yHigh_);
     replot();
+}
+
+bool TChartfx::showsFullRange() const
+{
+    return xAxis->range() == fullXRange() && yAxis->range() == QCPRange(yLow_, yHigh_);
+}
+
+namespace {
+
+QString clockText(double hours)
+{
+    const long long seconds = std::llround(std::abs(hours) * 3600);
+    return QStringLiteral("%1%2:%3:%4")
+        .arg(hours < 0 && seconds > 0 ? QStringLiteral("-") : QString())
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The point whose key is nearest to `key`, by binary search on the sorted keys.
+const QCPGraphData* nearest(const QCPGraphDataContainer& data, double key)
+{
+    if (data.isEmpty())
+        return nullptr;
+    auto after = std::lower_bound(data.constBegin(), data.constEnd(), key,
+                                  [](const QCPGraphData& p, double k) { return p.key < k; });
+    if (after == data.constEnd())
+        return &*(after - 1);
+    if (after != data.constBegin() && key - (after - 1)->key <= after->key - key)
+        return &*(after - 1);
+    return &*after;
+}
+
+} // namespace
+
+QString TChartfx::readoutAt(const QPoint& pos) const
+{
+    if (!axisRect()->rect().contains(pos))
+        return {};
+    const double key = xAxis->pixelToCoord(pos.x());
+    QStringList lines{clockText(key)};
+    for (int g = 0; g < graphCount(); ++g) {
+        const QCPGraph* curve = graph(g);
+        if (const QCPGraphData* p = nearest(*curve->data(), key)) {
+            const QString name =
+                curve->name().isEmpty() ? QStringLiteral("Curve %1").arg(g + 1) : curve->name();
+            lines << name + QStringLiteral(": ") + QLocale::c().toString(p->value, 'f', 2) +
+                         QStringLiteral(" V");
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TChartfx::showReadout(const QPoint& pos)
+{
+    const QString text = readoutAt(pos);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(mapToGlobal(pos), text, this, axisRect()->rect());
 }
 
 bool TChartfx::saveImage(const QString& path)
@@ -241,5 +312,7 @@ void TChartfx::showContextMenu(const QPoint& pos)
             reportError(QStringLiteral("Cannot save the image to ") + path);
     });
     menu->addAction(QStringLiteral("Copy Image"), this, [this] { copyImage(); });
+    if (extendContextMenu)
+        extendContextMenu(menu);
     menu->popup(mapToGlobal(pos));
 }

@@ -70,10 +70,20 @@ public:
     std::function<QString()> askImagePath;
     // Tells of a failed save.
     std::function<void(const QString&)> reportError;
+    // Lets the window that holds the chart add its own entries to the context menu.
+    std::function<void(QMenu*)> extendContextMenu;
+
+    // True while the view is the one resetView() gives.
+    bool showsFullRange() const;
+    // What the cursor readout says at a widget position: the time and each curve's voltage
+    // nearest to it; empty outside the plot area.
+    QString readoutAt(const QPoint& pos) const;
 
 private:
     void handToEngine();
     void showContextMenu(const QPoint& pos);
+    QCPRange fullXRange() const;
+    void showReadout(const QPoint& pos);
 
     int thisSerie_ = 0;
     int thisPoint_ = 0;
