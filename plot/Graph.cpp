@@ -1,5 +1,7 @@
 #include "Graph.h"
 
+#include "CurveStatisticsFile.h"
+#include "CurveStatisticsWindow.h"
 #include "TChartfx.h"
 #include "VoltageFileReader.h"
 #include "VoltageRecords.h"
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 
@@ -58,6 +61,8 @@ TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(st
     Add_Voltage_Curve_BitBtn->setGeometry(262, 13, 144, 21);
     connect(Add_Voltage_Curve_BitBtn, &QPushButton::clicked, this,
             &TGraph_Form::Add_Voltage_Curve_BitBtnClick);
+
+    Graph1->extendContextMenu = [this](QMenu* menu) { addMenuEntries(menu); };
 }
 
 TGraph_Form::~TGraph_Form() = default;
@@ -92,6 +97,7 @@ bool TGraph_Form::plotFile(const QString& file)
         services_.message(*error);
         return false;
     }
+    curveFiles_ = {{file, copy.fileName()}};
     plot::Extremes e;
     if (const QString error =
             readVoltageRecords(copy, [&](const plot::Record& r) { plot::addToFirstPass(e, r); });
@@ -178,6 +184,7 @@ bool TGraph_Form::addCurveFile(const QString& file)
         services_.message(error);
         return false;
     }
+    curveFiles_.push_back({file, copy.fileName()});
 
     Battery_Capacity_StaticText->hide();
     setUpSeries();
@@ -236,6 +243,31 @@ void TGraph_Form::fillGapsAndWiden(double& highest, double& lowest)
         }
     }
     Graph1->setThisSerie(added);
+}
+
+void TGraph_Form::addMenuEntries(QMenu* menu)
+{
+    menu->addSeparator();
+    QAction* statistics =
+        menu->addAction(QStringLiteral("Curve Statistics..."), this, [this] { showStatistics(); });
+    statistics->setEnabled(!curveFiles_.empty());
+}
+
+CurveStatisticsWindow* TGraph_Form::showStatistics()
+{
+    std::vector<plot::NamedStatistics> curves;
+    for (const CurveFile& c : curveFiles_) {
+        QString error;
+        const auto s = curveStatisticsOfFile(c.copy, &error);
+        if (!s) {
+            services_.message(error);
+            return nullptr;
+        }
+        curves.push_back({legendOf(c.file).toStdString(), *s});
+    }
+    auto* window = new CurveStatisticsWindow(curves, this);
+    window->show();
+    return window;
 }
 
 void TGraph_Form::Graph_Form_OnClose()

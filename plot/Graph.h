@@ -5,8 +5,11 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
+class CurveStatisticsWindow;
 class QLabel;
+class QMenu;
 class QPushButton;
 class TChartfx;
 class WorkingCopies;
@@ -44,6 +47,15 @@ public:
     void Add_Voltage_Curve_BitBtnClick();
     void Graph_Form_OnClose();
 
+    // The files shown, series by series, and the working copies their curves were read from.
+    struct CurveFile {
+        QString file;
+        QString copy;
+    };
+    const std::vector<CurveFile>& curveFiles() const { return curveFiles_; }
+    // "Curve Statistics...": the statistics of the working copies, as plotted.
+    CurveStatisticsWindow* showStatistics();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -52,7 +64,9 @@ private:
     std::optional<QString> openCopy(const QString& file, class QFile& copy);
     void setUpSeries();
     void fillGapsAndWiden(double& highest, double& lowest);
+    void addMenuEntries(QMenu* menu);
 
     PlotServices services_;
     bool centred_ = false;
+    std::vector<CurveFile> curveFiles_;
 };
