@@ -2,6 +2,7 @@
 
 #include "CurveStatisticsFile.h"
 #include "CurveStatisticsWindow.h"
+#include "FileFollower.h"
 #include "TChartfx.h"
 #include "VoltageFileReader.h"
 #include "VoltageRecords.h"
@@ -63,6 +64,8 @@ TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(st
             &TGraph_Form::Add_Voltage_Curve_BitBtnClick);
 
     Graph1->extendContextMenu = [this](QMenu* menu) { addMenuEntries(menu); };
+    follower_ = new FileFollower(this);
+    follower_->onChanged = [this] { return replotFollowed(); };
 }
 
 TGraph_Form::~TGraph_Form() = default;
@@ -251,6 +254,13 @@ void TGraph_Form::addMenuEntries(QMenu* menu)
     QAction* statistics =
         menu->addAction(QStringLiteral("Curve Statistics..."), this, [this] { showStatistics(); });
     statistics->setEnabled(!curveFiles_.empty());
+    // A re-plot is the plot of one file: an added curve would be lost by it.
+    if (curveFiles_.size() == 1) {
+        QAction* follow = menu->addAction(QStringLiteral("Follow File"));
+        follow->setCheckable(true);
+        follow->setChecked(follower_->following());
+        connect(follow, &QAction::toggled, this, &TGraph_Form::setFollowing);
+    }
 }
 
 CurveStatisticsWindow* TGraph_Form::showStatistics()
@@ -270,6 +280,38 @@ CurveStatisticsWindow* TGraph_Form::showStatistics()
     return window;
 }
 
+void TGraph_Form::setFollowing(bool on)
+{
+    if (!on)
+        follower_->stop();
+    else if (curveFiles_.size() == 1 && !follower_->following())
+        follower_->start(curveFiles_.front().file);
+}
+
+bool TGraph_Form::replotFollowed()
+{
+    if (curveFiles_.size() != 1) {
+        follower_->stop();
+        return true;
+    }
+    if (services_.exchangeRunning && services_.exchangeRunning())
+        return false;
+    const bool full = Graph1->showsFullRange();
+    const QCPRange x = Graph1->xAxis->range();
+    const QCPRange y = Graph1->yAxis->range();
+    if (!plotFile(curveFiles_.front().file)) {
+        follower_->stop();
+        return true;
+    }
+    // The user's zoom stays; a view of everything grows with the file.
+    if (!full) {
+        Graph1->xAxis->setRange(x);
+        Graph1->yAxis->setRange(y);
+        Graph1->replot();
+    }
+    return true;
+}
+
 void TGraph_Form::Graph_Form_OnClose()
 {
     if (services_.closed)
@@ -282,6 +324,7 @@ void TGraph_Form::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    follower_->stop();
     Graph_Form_OnClose();
     QWidget::closeEvent(event); // destroyed once closed (WA_DeleteOnClose)
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CurveStatisticsWindow;
+class FileFollower;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -24,6 +25,8 @@ struct PlotServices {
     // True while a close request must wait (an exchange runs).
     std::function<bool(QWidget*)> holdClose;
     std::function<void(QWidget*)> closed;
+    // True while an exchange runs: a followed file's re-plot then waits for the next look.
+    std::function<bool()> exchangeRunning;
 };
 
 // The graph window: the chart of one plotted voltage file and the curves added to it.
@@ -55,6 +58,9 @@ public:
     const std::vector<CurveFile>& curveFiles() const { return curveFiles_; }
     // "Curve Statistics...": the statistics of the working copies, as plotted.
     CurveStatisticsWindow* showStatistics();
+    // "Follow File", offered while the window shows a single curve.
+    FileFollower* follower() const { return follower_; }
+    void setFollowing(bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,8 +71,10 @@ private:
     void setUpSeries();
     void fillGapsAndWiden(double& highest, double& lowest);
     void addMenuEntries(QMenu* menu);
+    bool replotFollowed();
 
     PlotServices services_;
     bool centred_ = false;
     std::vector<CurveFile> curveFiles_;
+    FileFollower* follower_;
 };
