@@ -61,8 +61,13 @@ CurveStatisticsWindow::CurveStatisticsWindow(const std::vector<plot::NamedStatis
     // Every cell seen whole, without scrolling, up to the ten curves a chart holds.
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    table_->setMinimumSize(table_->sizeHint());
+    int width = 2 * table_->frameWidth();
+    for (int c = 0; c < table_->columnCount(); ++c)
+        width += table_->columnWidth(c);
+    int height = 2 * table_->frameWidth() + table_->horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < table_->rowCount(); ++r)
+        height += table_->rowHeight(r);
+    table_->setFixedSize(width, height);
     adjustSize();
 }
 
