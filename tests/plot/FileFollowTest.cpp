@@ -3,6 +3,7 @@
 
 #include "FileFollower.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -134,6 +135,23 @@ TEST_F(FileFollowTest, FollowingStopsAfterTenMinutesWithoutAChange)
     GraphWindowRig::append(file, records(11, 1));
     tick();
     EXPECT_EQ(pointsShown(), 11);
+}
+
+TEST_F(FileFollowTest, AFileThatIsGoneIsNoNewsAndTheIdleTimeRunsOn)
+{
+    startFollowing();
+    ASSERT_TRUE(QFile::remove(file));
+    tick(9min);
+    EXPECT_TRUE(follower()->following());
+    EXPECT_EQ(pointsShown(), 10);
+    // Back, and grown: that is news again.
+    rig.write(QFileInfo(file).fileName(), records(0, 11));
+    tick();
+    EXPECT_EQ(pointsShown(), 11);
+    ASSERT_TRUE(QFile::remove(file));
+    tick(10min);
+    EXPECT_FALSE(follower()->following());
+    EXPECT_TRUE(rig.messages.isEmpty()) << rig.messages.join('|').toStdString();
 }
 
 TEST_F(FileFollowTest, UncheckingStopsFollowing)
