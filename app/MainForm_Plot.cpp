@@ -38,6 +38,8 @@ PlotServices TMain_Form::plotServices()
     s.message = [this](const QString& text) { platform_.prompts->message(text.toStdString()); };
     s.copies = &workingCopies_;
     s.holdClose = [this](QWidget* w) { return gate_.holdClose(w); };
+    // A followed file is not re-plotted inside an exchange; the next look does it.
+    s.exchangeRunning = [this] { return gate_.busy(); };
     s.closed = [this](QWidget* w) {
         if (app_.Graph == w)
             app_.Graph = nullptr;
