@@ -46,18 +46,58 @@ std::optional<long long> whole(std::string_view s)
     return v;
 }
 
+// The voltage's four and five characters share their start, so one scan gives both: the
+// state after the fourth character is the four-character reading. Same rules as decimal().
+struct VoltageScan {
+    long long mantissa = 0;
+    int digits = 0;
+    int fraction = -1;
+    bool leading = true;
+    bool bad = false;
+
+    void take(char c)
+    {
+        if (bad || (leading && c == ' '))
+            return;
+        leading = false;
+        if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + (c - '0');
+            ++digits;
+            if (fraction >= 0)
+                ++fraction;
+        } else {
+            bad = true;
+        }
+    }
+    bool valid() const { return !bad && digits > 0; }
+    double value() const
+    {
+        static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5};
+        return static_cast<double>(mantissa) / kTens[fraction > 0 ? fraction : 0];
+    }
+};
+
 } // namespace
 
 std::optional<Record> parseRecord(std::string_view line)
 {
-    if (line.size() < 7 || line[6] != ',')
+    if (line.size() < 12 || line[6] != ',')
+        return std::nullopt;
+    VoltageScan volts;
+    for (std::size_t i = 7; i < 11; ++i)
+        volts.take(line[i]);
+    if (!volts.valid())
+        return std::nullopt;
+    const double extremes = volts.value();
+    volts.take(line[11]);
+    if (!volts.valid())
         return std::nullopt;
     const auto elapsed = decimal(line.substr(0, 6));
-    const auto extremes = decimal(line.substr(7, 4));
-    const auto curve = decimal(line.substr(7, 5));
-    if (!elapsed || !extremes || !curve || line.size() < 12)
+    if (!elapsed)
         return std::nullopt;
-    Record r{*elapsed, *extremes, *curve, std::nullopt};
+    Record r{*elapsed, extremes, volts.value(), std::nullopt};
     if (line.size() >= 14 && line[13] != '-')
         r.current = whole(line.substr(13));
     return r;

@@ -31,41 +31,53 @@ public:
 
     template <class F> void feed(std::string_view chunk, F&& onLine)
     {
-        while (!chunk.empty()) {
+        for (;;) {
             const std::size_t end = chunk.find('\n');
-            const std::string_view piece = chunk.substr(0, end);
-            if (!overlong_) {
-                if (line_.size() + piece.size() > kMaxLine) {
-                    overlong_ = true;
-                    line_.clear();
-                } else {
-                    line_.append(piece);
-                }
-            }
-            if (end == std::string_view::npos)
+            if (end == std::string_view::npos) {
+                carry(chunk);
                 return;
+            }
+            const std::string_view piece = chunk.substr(0, end);
+            chunk.remove_prefix(end + 1);
+            if (line_.empty() && !overlong_) {
+                // The common case, a whole line in the chunk: no copy.
+                if (piece.size() <= kMaxLine)
+                    onLine(withoutCr(piece));
+                continue;
+            }
+            carry(piece);
             if (!overlong_)
-                onLine(std::string_view(stripCr()));
+                onLine(withoutCr(line_));
             line_.clear();
             overlong_ = false;
-            chunk.remove_prefix(end + 1);
         }
     }
     // The last line, when the file does not end in a line end.
     template <class F> void finish(F&& onLine)
     {
         if (!overlong_ && !line_.empty())
-            onLine(std::string_view(stripCr()));
+            onLine(withoutCr(line_));
         line_.clear();
         overlong_ = false;
     }
 
 private:
-    const std::string& stripCr()
+    void carry(std::string_view piece)
     {
-        if (!line_.empty() && line_.back() == '\r')
-            line_.pop_back();
-        return line_;
+        if (overlong_)
+            return;
+        if (line_.size() + piece.size() > kMaxLine) {
+            overlong_ = true;
+            line_.clear();
+        } else {
+            line_.append(piece);
+        }
+    }
+    static std::string_view withoutCr(std::string_view line)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return line;
     }
     std::string line_;
     bool overlong_ = false;
