@@ -227,11 +227,22 @@ bool TGraph_Form::addCurveFile(const QString& file)
 void TGraph_Form::fillGapsAndWiden(double& highest, double& lowest)
 {
     const int added = Graph1->ThisSerie();
+    const int nValues = Graph1->NValues();
+    filled_.resize(static_cast<std::size_t>(std::max(Graph1->NSeries(), 0)));
     for (int s = 0; s < Graph1->NSeries(); ++s) {
         Graph1->setThisSerie(s);
         if (Graph1->Value(0) == 0)
             Graph1->setSeriesLegend(s, QString());
-        for (int i = 0; i < Graph1->NValues(); ++i) {
+        // The points before the first change are as an earlier filling left them, and filling
+        // them again changes nothing; their extremes are known when that filling covered
+        // exactly them.
+        FilledSeries& known = filled_[static_cast<std::size_t>(s)];
+        const int from = Graph1->firstChangedPoint(s);
+        if (known.points != from)
+            known = FilledSeries{};
+        double high = known.highest;
+        double low = known.lowest;
+        for (int i = known.points > 0 ? known.points : 0; i < nValues; ++i) {
             // A 0 marks a point without data: it takes its predecessor's values, which
             // cascades to the series' end.
             if (Graph1->Value(i) == 0 && i > 0) {
@@ -239,11 +250,17 @@ void TGraph_Form::fillGapsAndWiden(double& highest, double& lowest)
                 Graph1->setValue(i, Graph1->Value(i - 1));
             }
             const double v = Graph1->Value(i);
-            if (v > highest)
-                highest = v;
-            if (v < lowest && v != 0)
-                lowest = v;
+            if (v > high)
+                high = v;
+            if (v < low && v != 0)
+                low = v;
         }
+        known = FilledSeries{nValues, high, low};
+        Graph1->clearChanges(s);
+        if (high > highest)
+            highest = high;
+        if (low < lowest)
+            lowest = low;
     }
     Graph1->setThisSerie(added);
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -77,4 +78,12 @@ private:
     bool centred_ = false;
     std::vector<CurveFile> curveFiles_;
     FileFollower* follower_;
+    // What the last gap filling left, series by series: the points it covered and their
+    // extremes (the lowest ignoring 0).
+    struct FilledSeries {
+        int points = -1;
+        double highest = -std::numeric_limits<double>::infinity();
+        double lowest = std::numeric_limits<double>::infinity();
+    };
+    std::vector<FilledSeries> filled_;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -19,13 +20,6 @@ const std::array<QColor, TChartfx::kPaletteSize> kPalette = {
     QColor(160, 0, 200), QColor(0, 170, 170), QColor(120, 80, 0), QColor(255, 0, 160),
     QColor(90, 90, 90),  QColor(130, 170, 0),
 };
-
-void resizeKeeping(std::vector<std::vector<double>>& data, int nSeries, int nValues)
-{
-    data.resize(static_cast<std::size_t>(std::max(nSeries, 0)));
-    for (auto& series : data)
-        series.resize(static_cast<std::size_t>(std::max(nValues, 0)), 0.0);
-}
 
 } // namespace
 
@@ -84,44 +78,40 @@ void TChartfx::CloseData(int kind)
         handToEngine();
 }
 
-namespace {
-
-// The stored point, or none outside the opened data.
-template <class Data> auto* pointOf(Data& data, int series, int i)
+void TChartfx::resizeKeeping(std::vector<std::vector<double>>& store, int nSeries, int nValues)
 {
-    using Ptr = decltype(&data[0][0]);
-    if (series < 0 || series >= static_cast<int>(data.size()))
-        return Ptr{nullptr};
-    auto& col = data[static_cast<std::size_t>(series)];
-    if (i < 0 || i >= static_cast<int>(col.size()))
-        return Ptr{nullptr};
-    return &col[static_cast<std::size_t>(i)];
+    const auto seriesCount = static_cast<std::size_t>(std::max(nSeries, 0));
+    const auto count = static_cast<std::size_t>(std::max(nValues, 0));
+    store.resize(seriesCount);
+    if (series_.size() < seriesCount)
+        series_.resize(seriesCount);
+    for (std::size_t s = 0; s < store.size(); ++s) {
+        auto& col = store[s];
+        if (col.size() == count)
+            continue;
+        // Points that appear or go are changes like writes.
+        const std::size_t from = std::min(col.size(), count);
+        series_[s].engineFrom = std::min(series_[s].engineFrom, from);
+        series_[s].callerFrom = std::min(series_[s].callerFrom, from);
+        col.resize(count, 0.0);
+    }
+    // A series dropped here leaves the engine at the next handover.
+    for (std::size_t s = seriesCount; s < series_.size(); ++s)
+        series_[s].engineFrom = 0;
 }
 
-} // namespace
-
-double TChartfx::Value(int i) const
+int TChartfx::firstChangedPoint(int series) const
 {
-    const double* p = pointOf(values_, thisSerie_, i);
-    return p ? *p : 0.0;
+    if (series < 0 || static_cast<std::size_t>(series) >= values_.size())
+        return 0;
+    const std::size_t size = values_[static_cast<std::size_t>(series)].size();
+    return static_cast<int>(std::min(series_[static_cast<std::size_t>(series)].callerFrom, size));
 }
 
-void TChartfx::setValue(int i, double v)
+void TChartfx::clearChanges(int series)
 {
-    if (double* p = pointOf(values_, thisSerie_, i))
-        *p = v;
-}
-
-double TChartfx::XValue(int i) const
-{
-    const double* p = pointOf(xValues_, thisSerie_, i);
-    return p ? *p : 0.0;
-}
-
-void TChartfx::setXValue(int i, double v)
-{
-    if (double* p = pointOf(xValues_, thisSerie_, i))
-        *p = v;
+    if (series >= 0 && static_cast<std::size_t>(series) < series_.size())
+        series_[static_cast<std::size_t>(series)].callerFrom = kNone;
 }
 
 void TChartfx::setAxisSetting(int index, double v)
@@ -172,36 +162,105 @@ QColor TChartfx::paletteColour(int series)
     return kPalette[static_cast<std::size_t>(series) % kPalette.size()];
 }
 
+namespace {
+
+// A series as the engine gets it: the points with data, in order.
+struct Points {
+    QVector<QCPGraphData> data;
+    bool sorted = true;
+    double xHigh = 0;
+};
+
+Points pointsOf(const std::vector<double>& ys, const std::vector<double>& xs)
+{
+    Points p;
+    const std::size_t n = std::min(ys.size(), xs.size());
+    p.data.reserve(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ys[i] == 0)
+            continue; // a point without data
+        if (!p.data.isEmpty() && xs[i] < p.data.back().key)
+            p.sorted = false;
+        p.data.push_back({xs[i], ys[i]});
+        p.xHigh = std::max(p.xHigh, xs[i]);
+    }
+    return p;
+}
+
+} // namespace
+
 void TChartfx::handToEngine()
 {
-    clearGraphs();
-    double xHigh = 0;
+    // Only the series changed since the last handover are rebuilt; the engine keeps the
+    // others. The graphs and legend entries stay in series order: when a change cannot keep
+    // that order by appending, everything is handed again.
     const std::size_t n = std::min(values_.size(), xValues_.size());
-    for (std::size_t s = 0; s < n; ++s) {
-        const auto& ys = values_[s];
-        const auto& xs = xValues_[s];
-        QVector<QCPGraphData> points;
-        points.reserve(static_cast<qsizetype>(ys.size()));
-        bool sorted = true;
-        for (std::size_t i = 0; i < ys.size() && i < xs.size(); ++i) {
-            if (ys[i] == 0)
-                continue; // a point without data
-            if (!points.isEmpty() && xs[i] < points.back().key)
-                sorted = false;
-            points.push_back({xs[i], ys[i]});
-            xHigh = std::max(xHigh, xs[i]);
-        }
-        if (points.isEmpty())
+    std::vector<std::optional<Points>> fresh(series_.size());
+    for (std::size_t s = 0; s < series_.size(); ++s) {
+        if (series_[s].engineFrom == kNone)
             continue;
-        QCPGraph* g = addGraph();
+        fresh[s] = s < n ? pointsOf(values_[s], xValues_[s]) : Points{};
+    }
+    const auto hasGraphAfter = [&](std::size_t s) {
+        return fresh[s] ? !fresh[s]->data.isEmpty() : series_[s].graph != nullptr;
+    };
+    const auto inLegendAfter = [&](std::size_t s) {
+        return hasGraphAfter(s) && !seriesLegend(static_cast<int>(s)).isEmpty();
+    };
+    bool inOrder = true;
+    for (std::size_t s = 0; s < series_.size() && inOrder; ++s) {
+        const QCPGraph* g = series_[s].graph;
+        const bool appears = hasGraphAfter(s) && !g;
+        const bool joinsLegend = inLegendAfter(s) && !(g && legend->hasItemWithPlottable(g));
+        if (!appears && !joinsLegend)
+            continue;
+        for (std::size_t t = s + 1; t < series_.size(); ++t) {
+            const QCPGraph* later = series_[t].graph;
+            if ((appears && later && hasGraphAfter(t)) ||
+                (joinsLegend && later && inLegendAfter(t) && legend->hasItemWithPlottable(later)))
+                inOrder = false;
+        }
+    }
+    if (!inOrder) {
+        clearGraphs();
+        for (std::size_t s = 0; s < series_.size(); ++s) {
+            series_[s].graph = nullptr;
+            if (!fresh[s])
+                fresh[s] = s < n ? pointsOf(values_[s], xValues_[s]) : Points{};
+        }
+    }
+
+    double xHigh = 0;
+    for (std::size_t s = 0; s < series_.size(); ++s) {
+        Series& series = series_[s];
+        if (fresh[s]) {
+            Points& p = *fresh[s];
+            series.xHigh = p.xHigh;
+            if (p.data.isEmpty()) {
+                if (series.graph)
+                    removeGraph(series.graph);
+                series.graph = nullptr;
+            } else {
+                if (!series.graph) {
+                    series.graph = addGraph();
+                    series.graph->setLineStyle(QCPGraph::lsLine);
+                    series.graph->setAdaptiveSampling(true);
+                }
+                series.graph->data()->set(p.data, p.sorted);
+            }
+            series.engineFrom = kNone;
+        }
+        QCPGraph* g = series.graph;
+        if (!g)
+            continue;
+        xHigh = std::max(xHigh, series.xHigh);
         g->setPen(QPen(paletteColour(static_cast<int>(s)), std::max(lineWidth_, 1)));
-        g->setLineStyle(QCPGraph::lsLine);
-        g->setAdaptiveSampling(true);
-        g->data()->set(points, sorted);
         const QString text = seriesLegend(static_cast<int>(s));
         g->setName(text);
         if (text.isEmpty())
             g->removeFromLegend();
+        else if (!legend->hasItemWithPlottable(g))
+            g->addToLegend();
     }
     xAxis->setRange(0, xHigh > 0 ? xHigh : 1);
     yAxis->setRange(yLow_, yHigh_);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -46,10 +47,16 @@ public:
     void CloseData(int kind);
 
     // Point i of series ThisSerie; outside the opened data they read 0 and writes are lost.
-    double Value(int i) const;
-    void setValue(int i, double v);
-    double XValue(int i) const;
-    void setXValue(int i, double v);
+    // Inline: the passes call them once per record.
+    double Value(int i) const { return read(values_, i); }
+    void setValue(int i, double v) { write(values_, i, v); }
+    double XValue(int i) const { return read(xValues_, i); }
+    void setXValue(int i, double v) { write(xValues_, i, v); }
+
+    // The lowest point of the series written, or added by a reopen, since the last
+    // clearChanges of it; the point count when none was. Lets a caller redo only what changed.
+    int firstChangedPoint(int series) const;
+    void clearChanges(int series);
 
     // Axis settings: 0 the lowest and 1 the highest value of the Y axis.
     void setAxisSetting(int index, double v);
@@ -80,7 +87,38 @@ public:
     QString readoutAt(const QPoint& pos) const;
 
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Series {
+        // Lowest point changed since the engine last got the series, and since the
+        // caller's last clearChanges.
+        std::size_t engineFrom = 0; // kNone: unchanged
+        std::size_t callerFrom = 0;
+        QCPGraph* graph = nullptr;
+        double xHigh = 0;
+    };
+    double read(const std::vector<std::vector<double>>& store, int i) const
+    {
+        if (thisSerie_ < 0 || static_cast<std::size_t>(thisSerie_) >= store.size())
+            return 0.0;
+        const auto& col = store[static_cast<std::size_t>(thisSerie_)];
+        return i >= 0 && static_cast<std::size_t>(i) < col.size() ? col[static_cast<std::size_t>(i)]
+                                                                  : 0.0;
+    }
+    void write(std::vector<std::vector<double>>& store, int i, double v)
+    {
+        if (thisSerie_ < 0 || static_cast<std::size_t>(thisSerie_) >= store.size())
+            return;
+        auto& col = store[static_cast<std::size_t>(thisSerie_)];
+        if (i < 0 || static_cast<std::size_t>(i) >= col.size())
+            return;
+        col[static_cast<std::size_t>(i)] = v;
+        Series& s = series_[static_cast<std::size_t>(thisSerie_)];
+        s.engineFrom = std::min(s.engineFrom, static_cast<std::size_t>(i));
+        s.callerFrom = std::min(s.callerFrom, static_cast<std::size_t>(i));
+    }
+    void resizeKeeping(std::vector<std::vector<double>>& store, int nSeries, int nValues);
     void handToEngine();
+    bool handSeries(std::size_t s);
     void showContextMenu(const QPoint& pos);
     QCPRange fullXRange() const;
     void showReadout(const QPoint& pos);
@@ -102,6 +140,8 @@ private:
     std::vector<std::vector<double>> values_;
     std::vector<std::vector<double>> xValues_;
     std::vector<QString> legends_;
+    // One per series of values_ or xValues_, whichever has more.
+    std::vector<Series> series_;
     QString titles_[4];
     QCPTextElement* topTitle_ = nullptr;
 };

@@ -133,6 +133,64 @@ TEST(Chartfx, CloseDataHandsTheSeriesToTheEngine)
     EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, 7199);
 }
 
+// A second close data hands over what changed since the first, and the engine's graphs
+// and legend stay in series order whatever changed.
+struct RehandCase {
+    const char* name;
+    std::vector<int> first;   // series written before the first close (value 6)
+    std::vector<int> second;  // series written before the second close (value 8)
+    std::vector<int> emptied; // series whose points are set to 0 before the second close
+    std::vector<int> shown;   // the series of the engine's graphs after it, in order
+};
+
+const RehandCase kRehands[] = {
+    {"rewritten_series_shows_new_values", {0, 1}, {0}, {}, {0, 1}},
+    {"added_series_after_the_others", {0}, {3}, {}, {0, 3}},
+    {"lower_series_appears_later", {2, 4}, {1}, {}, {1, 2, 4}},
+    {"emptied_series_leaves", {0, 1, 2}, {}, {1}, {0, 2}},
+};
+
+class ChartfxRehand : public ::testing::TestWithParam<RehandCase> {};
+
+TEST_P(ChartfxRehand, EngineShowsTheStoredValues)
+{
+    const RehandCase& c = GetParam();
+    TChartfx chart;
+    open(chart, 10, 50);
+    for (int s : c.first) {
+        writeSeries(chart, s, 50, 6);
+        chart.setSeriesLegend(s, QStringLiteral("s%1").arg(s));
+    }
+    close(chart);
+    open(chart, 10, 50);
+    for (int s : c.second) {
+        writeSeries(chart, s, 50, 8);
+        chart.setSeriesLegend(s, QStringLiteral("s%1").arg(s));
+    }
+    for (int s : c.emptied) {
+        chart.setThisSerie(s);
+        for (int i = 0; i < 50; ++i)
+            chart.setValue(i, 0);
+    }
+    close(chart);
+    ASSERT_EQ(chart.graphCount(), static_cast<int>(c.shown.size()));
+    ASSERT_EQ(chart.legend->itemCount(), static_cast<int>(c.shown.size()));
+    for (int g = 0; g < chart.graphCount(); ++g) {
+        const int s = c.shown[static_cast<std::size_t>(g)];
+        QCPGraph* graph = chart.graph(g);
+        EXPECT_EQ(graph->pen().color(), TChartfx::paletteColour(s)) << g;
+        EXPECT_EQ(graph->name(), QStringLiteral("s%1").arg(s)) << g;
+        EXPECT_EQ(chart.legend->item(g), chart.legend->itemWithPlottable(graph)) << g;
+        chart.setThisSerie(s);
+        ASSERT_EQ(graph->dataCount(), 50) << g;
+        EXPECT_EQ(graph->data()->at(7)->value, chart.Value(7)) << g;
+        EXPECT_EQ(graph->data()->at(49)->key, chart.XValue(49)) << g;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Close, ChartfxRehand, ::testing::ValuesIn(kRehands),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST(Chartfx, TenDistinctColoursRedFirst)
 {
     std::set<QRgb> colours;

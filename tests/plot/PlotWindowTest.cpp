@@ -203,6 +203,31 @@ TEST_F(PlotWindowTest, AddedCurvesShareThePointCountAndRepeatTheirLastRecord)
     EXPECT_NE(g->Graph1->graph(1)->pen().color(), g->Graph1->graph(0)->pen().color());
 }
 
+// A longer file added after the filled series: their new points repeat their last record
+// and the axis still spans the points the earlier filling saw.
+TEST_F(PlotWindowTest, ALongerCurveAddedLaterExtendsEveryFilledSeries)
+{
+    TGraph_Form* g = plot(write(QStringLiteral("a100.txt"), ramp(100, 6.0)));
+    ASSERT_NE(g, nullptr);
+    // Falling, so its highest voltage is not the one its filled points repeat.
+    add(g, write(QStringLiteral("b50.txt"), records(
+                                                50, [](int i) { return volts(8.649 - 0.001 * i); },
+                                                [](int) { return "500"; })));
+    add(g, write(QStringLiteral("c150.txt"), ramp(150, 6.5)));
+    ASSERT_EQ(g->Graph1->NValues(), 150);
+    for (int i : {100, 149})
+        EXPECT_EQ(point(g, 0, i), point(g, 0, 99)) << i;
+    for (int i : {50, 100, 149})
+        EXPECT_EQ(point(g, 1, i), point(g, 1, 49)) << i;
+    EXPECT_NE(point(g, 1, 48), point(g, 1, 49));
+    // 8.649 is only in the second file: 9.51 rounds to 10, and 8.649 does not round to 8.
+    EXPECT_EQ(g->Graph1->yAxis->range(), QCPRange(5, 10));
+    ASSERT_EQ(g->Graph1->graphCount(), 3);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(g->Graph1->graph(s)->dataCount(), 150) << s;
+    EXPECT_DOUBLE_EQ(g->Graph1->graph(1)->data()->at(149)->value, std::stod(volts(8.6)));
+}
+
 // Both branches of the axis rule once the extremes span stored points. The added file's
 // own first pass rounds its highest voltage, the stored points do not.
 struct AxisCase {
