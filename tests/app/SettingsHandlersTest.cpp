@@ -2,6 +2,7 @@
 // with what it expects, so a handler that moves anything else fails.
 #include "WindowFixture.h"
 
+#include "Pixels.h"
 #include "RadioGroup.h"
 #include "Widgets.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QTabWidget>
 
-#include <cstdlib>
 #include <functional>
 
 namespace apptest {
@@ -364,12 +364,7 @@ TEST_F(SettingsStates, RestorationModeSwapsTheListsAndPeriodicRunsThePeriodRule)
 // Pixels of the designed purple text in what the tab paints where `text` stands.
 int purplePixelsAt(const TMain_Form& form, const QLabel* text)
 {
-    const QImage seen = form.TabSheet2->grab(text->geometry()).toImage();
-    int n = 0;
-    for (int y = 0; y < seen.height(); ++y)
-        for (int x = 0; x < seen.width(); ++x)
-            n += seen.pixelColor(x, y) == widgets::kPurple;
-    return n;
+    return simtest::pixelsNear(form.TabSheet2->grab(text->geometry()).toImage(), widgets::kPurple);
 }
 
 TEST_F(SettingsStates, OneBatteryHidesBattery2AndKeepsItsSelections)
@@ -477,18 +472,8 @@ TEST_F(SettingsStates, PickingTheItemAlreadyShownChangesNothing)
 // A disabled control is drawn in the style's disabled colours, not in its designed ones.
 TEST_F(SettingsStates, DisabledControlsLookDisabled)
 {
-    // Text is smoothed at its edges: count the pixels of a glyph's core.
     auto pixelsOf = [](QWidget* w, const QColor& colour) {
-        const QImage seen = w->grab().toImage();
-        int n = 0;
-        for (int y = 0; y < seen.height(); ++y)
-            for (int x = 0; x < seen.width(); ++x) {
-                const QColor c = seen.pixelColor(x, y);
-                n += std::abs(c.red() - colour.red()) < 48 &&
-                     std::abs(c.green() - colour.green()) < 48 &&
-                     std::abs(c.blue() - colour.blue()) < 48;
-            }
-        return n;
+        return simtest::pixelsNear(w->grab().toImage(), colour, 47);
     };
     showTabOf(form->StaticText10);
     ASSERT_FALSE(form->StaticText10->isEnabled());

@@ -1,5 +1,6 @@
 // `--plot FILE... --image OUT` in process: the same windows, rendered, nothing shown.
 #include "PlotCommand.h"
+#include "Pixels.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,15 +29,7 @@ void writeRamp(const QString& path, int n, double from)
 // Pixels of a curve's colour, red for the first, blue for the second.
 int pixelsLike(const QImage& image, const QColor& colour)
 {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor p = image.pixelColor(x, y);
-            count += std::abs(p.red() - colour.red()) < 60 &&
-                     std::abs(p.green() - colour.green()) < 60 &&
-                     std::abs(p.blue() - colour.blue()) < 60;
-        }
-    return count;
+    return simtest::pixelsNear(image, colour, 59);
 }
 
 struct Case {
