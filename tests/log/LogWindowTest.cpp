@@ -37,31 +37,12 @@ using expectedtexts::kSeparator;
 
 constexpr std::int64_t kMsPerUnit = 120'000; // the cycler counts two-minute units
 
-// Periodic, one day, two batteries. Battery #1 reaches its one-hour discharge limit;
-// Battery #2, one cell asked for 500 mA, cannot give the current and reaches its two-hour
-// limit. A day and a few hours log more stage changes than the seven the cycler keeps.
+// A day and a few hours of the two-battery job log more stage changes than the seven the
+// cycler keeps, and both batteries' alarms.
 sim::DeviceOptions runOptions()
 {
-    sim::UploadFields f{};
-    field(f, sim::kFieldMode) = 0x02;
-    field(f, sim::kFieldCyclePeriod) = 1;
-    field(f, sim::kFieldChrgDuration1) = 0x01; // 1.0 h
-    field(f, sim::kFieldChrgDuration2) = 0x00; // 0.5 h
-    field(f, sim::kFieldChrgCurrent1) = 0x0F;
-    field(f, sim::kFieldChrgCurrent2) = 0x05;
-    field(f, sim::kFieldDischCurrent1) = 0x23; // 400 mA
-    field(f, sim::kFieldDischCurrent2) = 0x2D; // 500 mA
-    field(f, sim::kFieldDischVolt1) = 0x10;
-    field(f, sim::kFieldDischVolt2) = 0x10;
-    field(f, sim::kFieldNumCycles) = 1;
-    field(f, sim::kFieldCapacity1) = 0x14;
-    field(f, sim::kFieldCapacity2) = 0x05;
-    field(f, sim::kFieldCells1) = 6;
-    field(f, sim::kFieldCells2) = 1;
-    field(f, sim::kFieldDischLimit1) = 1;
-    field(f, sim::kFieldDischLimit2) = 2;
     sim::DeviceOptions options;
-    options.settings = f;
+    options.settings = simtest::twoBatteryPeriodicJob();
     return options;
 }
 

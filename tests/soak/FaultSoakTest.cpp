@@ -51,25 +51,7 @@ unsigned long envNumber(const char* name, unsigned long fallback)
 // list, so a read that loaded nothing, or the other one, shows.
 sim::UploadFields settingsA()
 {
-    sim::UploadFields f{};
-    field(f, sim::kFieldMode) = 0x02; // periodic, two batteries
-    field(f, sim::kFieldCyclePeriod) = 1;
-    field(f, sim::kFieldChrgDuration1) = 0x01;
-    field(f, sim::kFieldChrgDuration2) = 0x00;
-    field(f, sim::kFieldChrgCurrent1) = 0x0F;
-    field(f, sim::kFieldChrgCurrent2) = 0x05;
-    field(f, sim::kFieldDischCurrent1) = 0x23;
-    field(f, sim::kFieldDischCurrent2) = 0x2D;
-    field(f, sim::kFieldDischVolt1) = 0x10;
-    field(f, sim::kFieldDischVolt2) = 0x10;
-    field(f, sim::kFieldNumCycles) = 1;
-    field(f, sim::kFieldCapacity1) = 0x14;
-    field(f, sim::kFieldCapacity2) = 0x05;
-    field(f, sim::kFieldCells1) = 6;
-    field(f, sim::kFieldCells2) = 1;
-    field(f, sim::kFieldDischLimit1) = 1;
-    field(f, sim::kFieldDischLimit2) = 2;
-    return f;
+    return simtest::twoBatteryPeriodicJob();
 }
 
 // The misbehaviours drawn from, each for one command letter or for all.

@@ -76,6 +76,29 @@ std::string uploadLine(const sim::UploadFields& fields)
     return line + "\r\n";
 }
 
+sim::UploadFields twoBatteryPeriodicJob()
+{
+    sim::UploadFields f{};
+    field(f, sim::kFieldMode) = 0x02;
+    field(f, sim::kFieldCyclePeriod) = 1;
+    field(f, sim::kFieldChrgDuration1) = 0x01; // 1.0 h
+    field(f, sim::kFieldChrgDuration2) = 0x00; // 0.5 h
+    field(f, sim::kFieldChrgCurrent1) = 0x0F;
+    field(f, sim::kFieldChrgCurrent2) = 0x05;
+    field(f, sim::kFieldDischCurrent1) = 0x23; // 400 mA
+    field(f, sim::kFieldDischCurrent2) = 0x2D; // 500 mA
+    field(f, sim::kFieldDischVolt1) = 0x10;
+    field(f, sim::kFieldDischVolt2) = 0x10;
+    field(f, sim::kFieldNumCycles) = 1;
+    field(f, sim::kFieldCapacity1) = 0x14;
+    field(f, sim::kFieldCapacity2) = 0x05;
+    field(f, sim::kFieldCells1) = 6;
+    field(f, sim::kFieldCells2) = 1;
+    field(f, sim::kFieldDischLimit1) = 1;
+    field(f, sim::kFieldDischLimit2) = 2;
+    return f;
+}
+
 void putSettings(sim::SimSerialBackend& serial, const sim::UploadFields& fields)
 {
     sim::DeviceModel& model = serial.model();

@@ -88,6 +88,11 @@ std::string uploadLine(const sim::UploadFields& fields);
 // the tool's lists lack). The job is not restarted.
 void putSettings(sim::SimSerialBackend& serial, const sim::UploadFields& fields);
 
+// Periodic, one day, two batteries. Battery #1 (6 cells, 2000 mAh, 400 mA) reaches its
+// one-hour discharge limit; Battery #2, one cell asked for 500 mA, cannot give the current
+// and reaches its two-hour limit. Every field inside the tool's lists.
+sim::UploadFields twoBatteryPeriodicJob();
+
 // Field `number` (counted from 1, as the device's field table does) of a settings line.
 std::uint8_t& field(sim::UploadFields& fields, int number);
 std::uint8_t field(const sim::UploadFields& fields, int number);
