@@ -94,7 +94,15 @@ std::optional<Record> parseRecord(std::string_view line)
     volts.take(line[11]);
     if (!volts.valid())
         return std::nullopt;
-    const auto elapsed = decimal(line.substr(0, 6));
+    // Six digits, as the capture writes it: the whole number itself, as decimal() gives it.
+    long long seconds = 0;
+    bool digits = true;
+    for (std::size_t i = 0; i < 6 && digits; ++i) {
+        digits = line[i] >= '0' && line[i] <= '9';
+        seconds = seconds * 10 + (line[i] - '0');
+    }
+    const auto elapsed =
+        digits ? std::optional<double>(static_cast<double>(seconds)) : decimal(line.substr(0, 6));
     if (!elapsed)
         return std::nullopt;
     Record r{*elapsed, extremes, volts.value(), std::nullopt};
