@@ -41,6 +41,7 @@ constexpr unsigned long kDefaultExchanges = 300;
 #else
 constexpr unsigned long kDefaultExchanges = 1000;
 #endif
+constexpr unsigned long kDefaultSeed = 20261221;
 unsigned long envNumber(const char* name, unsigned long fallback)
 {
     const char* v = std::getenv(name);
@@ -97,6 +98,8 @@ protected:
         }
         ASSERT_NE(known_[0].view, known_[1].view);
         shown_ = 1;
+        // The write's last R is still on the line: it reaches the cycler before the user acts.
+        rig.clock.advance(6000);
     }
 
     std::optional<int> viewIndex() const
@@ -351,7 +354,11 @@ protected:
 
 TEST_F(FaultSoakTest, EveryExchangeUnderRandomMisbehaviourEndsRightAndLeavesTheWindowUsable)
 {
-    const unsigned long seed = envNumber("CYCLER_SOAK_SEED", std::random_device{}());
+    // A fixed seed by default, so a run is repeatable; CYCLER_SOAK_SEED=random explores.
+    const char* seedText = std::getenv("CYCLER_SOAK_SEED");
+    const unsigned long seed = seedText && std::string(seedText) == "random"
+                                   ? std::random_device{}()
+                                   : envNumber("CYCLER_SOAK_SEED", kDefaultSeed);
     const unsigned long count = envNumber("CYCLER_SOAK_EXCHANGES", kDefaultExchanges);
     std::printf("fault soak: seed %lu, %lu exchanges (CYCLER_SOAK_SEED repeats it)\n", seed, count);
     std::mt19937 rng(static_cast<std::mt19937::result_type>(seed));
