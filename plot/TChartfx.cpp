@@ -55,10 +55,10 @@ void TChartfx::setUnnamedItem(int, int) {}
 void TChartfx::OpenData(int kind, int nSeries, int nValues)
 {
     if (kind == kValues) {
-        resizeKeeping(values_, nSeries, nValues);
+        resizeKeeping(values_, valuesCount_, nSeries, nValues);
         valuesOpen_ = true;
     } else if (kind == kXValues) {
-        resizeKeeping(xValues_, nSeries, nValues);
+        resizeKeeping(xValues_, xValuesCount_, nSeries, nValues);
         xValuesOpen_ = true;
     } else {
         return;
@@ -78,22 +78,26 @@ void TChartfx::CloseData(int kind)
         handToEngine();
 }
 
-void TChartfx::resizeKeeping(std::vector<std::vector<double>>& store, int nSeries, int nValues)
+void TChartfx::resizeKeeping(std::vector<std::vector<double>>& store, std::size_t& count,
+                             int nSeries, int nValues)
 {
     const auto seriesCount = static_cast<std::size_t>(std::max(nSeries, 0));
-    const auto count = static_cast<std::size_t>(std::max(nValues, 0));
+    const auto newCount = static_cast<std::size_t>(std::max(nValues, 0));
+    const std::size_t oldCount = count;
+    count = newCount;
     store.resize(seriesCount);
     if (series_.size() < seriesCount)
         series_.resize(seriesCount);
     for (std::size_t s = 0; s < store.size(); ++s) {
         auto& col = store[s];
-        if (col.size() == count)
+        if (oldCount == newCount && col.size() <= newCount)
             continue;
         // Points that appear or go are changes like writes.
-        const std::size_t from = std::min(col.size(), count);
+        const std::size_t from = std::min(oldCount, newCount);
         series_[s].engineFrom = std::min(series_[s].engineFrom, from);
         series_[s].callerFrom = std::min(series_[s].callerFrom, from);
-        col.resize(count, 0.0);
+        if (col.size() > newCount)
+            col.resize(newCount);
     }
     // A series dropped here leaves the engine at the next handover.
     for (std::size_t s = seriesCount; s < series_.size(); ++s)
@@ -104,8 +108,8 @@ int TChartfx::firstChangedPoint(int series) const
 {
     if (series < 0 || static_cast<std::size_t>(series) >= values_.size())
         return 0;
-    const std::size_t size = values_[static_cast<std::size_t>(series)].size();
-    return static_cast<int>(std::min(series_[static_cast<std::size_t>(series)].callerFrom, size));
+    return static_cast<int>(
+        std::min(series_[static_cast<std::size_t>(series)].callerFrom, valuesCount_));
 }
 
 void TChartfx::clearChanges(int series)
@@ -171,18 +175,20 @@ struct Points {
     double xHigh = 0;
 };
 
-Points pointsOf(const std::vector<double>& ys, const std::vector<double>& xs)
+Points pointsOf(const std::vector<double>& ys, const std::vector<double>& xs, std::size_t count)
 {
     Points p;
-    const std::size_t n = std::min(ys.size(), xs.size());
+    // Both hold only up to their last written point; the rest is 0.
+    const std::size_t n = std::min(ys.size(), count);
     p.data.reserve(static_cast<qsizetype>(n));
     for (std::size_t i = 0; i < n; ++i) {
         if (ys[i] == 0)
             continue; // a point without data
-        if (!p.data.isEmpty() && xs[i] < p.data.back().key)
+        const double x = i < xs.size() ? xs[i] : 0.0;
+        if (!p.data.isEmpty() && x < p.data.back().key)
             p.sorted = false;
-        p.data.push_back({xs[i], ys[i]});
-        p.xHigh = std::max(p.xHigh, xs[i]);
+        p.data.push_back({x, ys[i]});
+        p.xHigh = std::max(p.xHigh, x);
     }
     return p;
 }
@@ -199,7 +205,8 @@ void TChartfx::handToEngine()
     for (std::size_t s = 0; s < series_.size(); ++s) {
         if (series_[s].engineFrom == kNone)
             continue;
-        fresh[s] = s < n ? pointsOf(values_[s], xValues_[s]) : Points{};
+        fresh[s] = s < n ? pointsOf(values_[s], xValues_[s], std::min(valuesCount_, xValuesCount_))
+                         : Points{};
     }
     const auto hasGraphAfter = [&](std::size_t s) {
         return fresh[s] ? !fresh[s]->data.isEmpty() : series_[s].graph != nullptr;
@@ -226,7 +233,9 @@ void TChartfx::handToEngine()
         for (std::size_t s = 0; s < series_.size(); ++s) {
             series_[s].graph = nullptr;
             if (!fresh[s])
-                fresh[s] = s < n ? pointsOf(values_[s], xValues_[s]) : Points{};
+                fresh[s] =
+                    s < n ? pointsOf(values_[s], xValues_[s], std::min(valuesCount_, xValuesCount_))
+                          : Points{};
         }
     }
 

@@ -49,9 +49,9 @@ public:
     // Point i of series ThisSerie; outside the opened data they read 0 and writes are lost.
     // Inline: the passes call them once per record.
     double Value(int i) const { return read(values_, i); }
-    void setValue(int i, double v) { write(values_, i, v); }
+    void setValue(int i, double v) { write(values_, valuesCount_, i, v); }
     double XValue(int i) const { return read(xValues_, i); }
-    void setXValue(int i, double v) { write(xValues_, i, v); }
+    void setXValue(int i, double v) { write(xValues_, xValuesCount_, i, v); }
 
     // The lowest point of the series written, or added by a reopen, since the last
     // clearChanges of it; the point count when none was. Lets a caller redo only what changed.
@@ -104,19 +104,24 @@ private:
         return i >= 0 && static_cast<std::size_t>(i) < col.size() ? col[static_cast<std::size_t>(i)]
                                                                   : 0.0;
     }
-    void write(std::vector<std::vector<double>>& store, int i, double v)
+    // A series holds the points up to its last written one: the rest read 0, so ten
+    // series opened for a long file take only the memory of those written.
+    void write(std::vector<std::vector<double>>& store, std::size_t count, int i, double v)
     {
         if (thisSerie_ < 0 || static_cast<std::size_t>(thisSerie_) >= store.size())
             return;
         auto& col = store[static_cast<std::size_t>(thisSerie_)];
-        if (i < 0 || static_cast<std::size_t>(i) >= col.size())
+        if (i < 0 || static_cast<std::size_t>(i) >= count)
             return;
+        if (static_cast<std::size_t>(i) >= col.size())
+            col.resize(static_cast<std::size_t>(i) + 1, 0.0);
         col[static_cast<std::size_t>(i)] = v;
         Series& s = series_[static_cast<std::size_t>(thisSerie_)];
         s.engineFrom = std::min(s.engineFrom, static_cast<std::size_t>(i));
         s.callerFrom = std::min(s.callerFrom, static_cast<std::size_t>(i));
     }
-    void resizeKeeping(std::vector<std::vector<double>>& store, int nSeries, int nValues);
+    void resizeKeeping(std::vector<std::vector<double>>& store, std::size_t& count, int nSeries,
+                       int nValues);
     void handToEngine();
     bool handSeries(std::size_t s);
     void showContextMenu(const QPoint& pos);
@@ -139,6 +144,8 @@ private:
     double yHigh_ = 10;
     std::vector<std::vector<double>> values_;
     std::vector<std::vector<double>> xValues_;
+    std::size_t valuesCount_ = 0; // points per series, written or not
+    std::size_t xValuesCount_ = 0;
     std::vector<QString> legends_;
     // One per series of values_ or xValues_, whichever has more.
     std::vector<Series> series_;
