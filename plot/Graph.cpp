@@ -147,13 +147,7 @@ bool TGraph_Form::plotFile(const QString& file)
     if (current10)
         Battery_Capacity_StaticText->setText(
             QString::fromStdString(plot::capacityCaption(plot::capacityEstimate(*current10, e.n))));
-    Graph1->CloseData(TChartfx::kValues);
-    Graph1->CloseData(TChartfx::kXValues);
-    if (!error.isEmpty()) {
-        services_.message(error);
-        return false;
-    }
-    return true;
+    return closeData(error);
 }
 
 void TGraph_Form::Add_Voltage_Curve_BitBtnClick()
@@ -215,6 +209,12 @@ bool TGraph_Form::addCurveFile(const QString& file)
     const plot::YRange y = plot::yAxisRange(highest, lowest);
     Graph1->setAxisSetting(0, y.lowest);
     Graph1->setAxisSetting(1, y.highest);
+    return closeData(error);
+}
+
+bool TGraph_Form::closeData(const QString& error)
+{
+    // The chart gets its data only now; a read that failed part way still shows what it got.
     Graph1->CloseData(TChartfx::kValues);
     Graph1->CloseData(TChartfx::kXValues);
     if (!error.isEmpty()) {

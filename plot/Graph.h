@@ -68,6 +68,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Closes both kinds of data; false, with the message shown, when `error` tells one.
+    bool closeData(const QString& error);
     std::optional<QString> openCopy(const QString& file, class QFile& copy);
     void setUpSeries();
     void fillGapsAndWiden(double& highest, double& lowest);
