@@ -1,39 +1,26 @@
 #include "CurveStatisticsFile.h"
 
-#include "VoltageRecords.h"
+#include "VoltageFileReader.h"
 
 #include <QFile>
-
-#include <array>
 
 std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, QString* error)
 {
     QFile file(path);
-    auto failed = [&] {
-        if (error)
-            *error =
-                QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString();
-        return std::nullopt;
-    };
-    if (!file.open(QIODevice::ReadOnly))
-        return failed();
     plot::StatisticsAccumulator statistics;
-    plot::LineSplitter lines;
-    const auto take = [&](std::string_view line) {
-        if (const auto r = plot::readingOf(line))
-            statistics.add(*r);
-    };
-    std::array<char, 64 * 1024> buffer{};
-    for (;;) {
-        const qint64 got = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
-        if (got < 0)
-            return failed();
-        if (got == 0)
-            break;
-        lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), take);
-    }
-    lines.finish(take);
-    return statistics.result();
+    const QString failure =
+        file.open(QIODevice::ReadOnly)
+            ? readVoltageLines(file,
+                               [&](std::string_view line) {
+                                   if (const auto r = plot::readingOf(line))
+                                       statistics.add(*r);
+                               })
+            : QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString();
+    if (failure.isEmpty())
+        return statistics.result();
+    if (error)
+        *error = failure;
+    return std::nullopt;
 }
 
 std::optional<std::string> statisticsReport(const QStringList& paths, QString* error)

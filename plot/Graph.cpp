@@ -93,21 +93,28 @@ void TGraph_Form::setUpSeries()
     Graph1->setChartType(8);
 }
 
-bool TGraph_Form::plotFile(const QString& file)
+bool TGraph_Form::copyAndScan(const QString& file, QFile& copy, plot::Extremes& e)
 {
-    QFile copy;
     if (const auto error = openCopy(file, copy)) {
         services_.message(*error);
         return false;
     }
-    curveFiles_ = {{file, copy.fileName()}};
-    plot::Extremes e;
     if (const QString error =
             readVoltageRecords(copy, [&](const plot::Record& r) { plot::addToFirstPass(e, r); });
         !error.isEmpty()) {
         services_.message(error);
         return false;
     }
+    return true;
+}
+
+bool TGraph_Form::plotFile(const QString& file)
+{
+    QFile copy;
+    plot::Extremes e;
+    if (!copyAndScan(file, copy, e))
+        return false;
+    curveFiles_ = {{file, copy.fileName()}};
 
     Battery_Capacity_StaticText->hide();
     Graph1->setDecimals(1);
@@ -170,17 +177,9 @@ bool TGraph_Form::addCurveFile(const QString& file)
         return false;
     }
     QFile copy;
-    if (const auto error = openCopy(file, copy)) {
-        services_.message(*error);
-        return false;
-    }
     plot::Extremes e;
-    if (const QString error =
-            readVoltageRecords(copy, [&](const plot::Record& r) { plot::addToFirstPass(e, r); });
-        !error.isEmpty()) {
-        services_.message(error);
+    if (!copyAndScan(file, copy, e))
         return false;
-    }
     curveFiles_.push_back({file, copy.fileName()});
 
     Battery_Capacity_StaticText->hide();

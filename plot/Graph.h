@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VoltageRecords.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -71,6 +73,9 @@ private:
     // Closes both kinds of data; false, with the message shown, when `error` tells one.
     bool closeData(const QString& error);
     std::optional<QString> openCopy(const QString& file, class QFile& copy);
+    // A fresh working copy of `file`, open in `copy`, and the first pass over it; false, with
+    // the message shown, when either fails.
+    bool copyAndScan(const QString& file, class QFile& copy, plot::Extremes& e);
     void setUpSeries();
     void fillGapsAndWiden(double& highest, double& lowest);
     void addMenuEntries(QMenu* menu);

@@ -6,14 +6,18 @@
 
 QString readVoltageRecords(QFile& file, const std::function<void(const plot::Record&)>& onRecord)
 {
+    return readVoltageLines(file, [&](std::string_view line) {
+        if (const auto r = plot::parseRecord(line))
+            onRecord(*r);
+    });
+}
+
+QString readVoltageLines(QFile& file, const std::function<void(std::string_view)>& take)
+{
     if (!file.seek(0))
         return QStringLiteral("Cannot read ") + file.fileName() + QStringLiteral(": ") +
                file.errorString();
     plot::LineSplitter lines;
-    const auto take = [&](std::string_view line) {
-        if (const auto r = plot::parseRecord(line))
-            onRecord(*r);
-    };
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
         const qint64 got = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
