@@ -5,6 +5,7 @@
 #include "CurveStatisticsWindow.h"
 #include "FileFollower.h"
 #include "Graph.h"
+#include "GraphWindowRig.h"
 #include "TChartfx.h"
 
 #include <QCheckBox>
@@ -51,14 +52,7 @@ protected:
     }
     static QAction* menuEntry(TGraph_Form* g, const QString& text)
     {
-        emit g->Graph1->customContextMenuRequested(QPoint(200, 200));
-        QMenu* menu = g->Graph1->findChildren<QMenu*>().back();
-        QAction* found = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == text)
-                found = a;
-        menu->close();
-        return found;
+        return graphrig::chartMenuEntry(g, text);
     }
     bool discharging() { return (device().stageCode() & ~0x40) == 0x02; }
 };

@@ -38,6 +38,28 @@ inline std::string record(int seconds, int centivolts, const std::string& curren
     return line;
 }
 
+// The chart's context menu as the user opens it.
+inline QMenu* openChartMenu(TGraph_Form* window)
+{
+    emit window->Graph1->customContextMenuRequested(QPoint(200, 200));
+    const auto menus = window->Graph1->findChildren<QMenu*>();
+    return menus.isEmpty() ? nullptr : menus.back();
+}
+
+// The entry of that menu showing `text`, or none; the menu is closed again.
+inline QAction* chartMenuEntry(TGraph_Form* window, const QString& text)
+{
+    QMenu* menu = openChartMenu(window);
+    if (!menu)
+        return nullptr;
+    QAction* found = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            found = a;
+    menu->close();
+    return found;
+}
+
 class GraphWindowRig {
 public:
     GraphWindowRig()
@@ -70,24 +92,8 @@ public:
     }
 
     // The chart's context menu as the user opens it, and one of its entries.
-    QMenu* openMenu()
-    {
-        emit window->Graph1->customContextMenuRequested(QPoint(200, 200));
-        const auto menus = window->Graph1->findChildren<QMenu*>();
-        return menus.isEmpty() ? nullptr : menus.back();
-    }
-    QAction* menuEntry(const QString& text)
-    {
-        QMenu* menu = openMenu();
-        if (!menu)
-            return nullptr;
-        QAction* found = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->text() == text)
-                found = a;
-        menu->close();
-        return found;
-    }
+    QMenu* openMenu() { return openChartMenu(window); }
+    QAction* menuEntry(const QString& text) { return chartMenuEntry(window, text); }
 
     QTemporaryDir dir;
     WorkingCopies copies;
