@@ -1,85 +1,97 @@
 #include "PlotCommand.h"
 
 #include "Bat_Charge_Config_Main.h"
-#include "CyclerApplication.h"
 #include "Graph.h"
+#include "PngWriter.h"
+#include "QtPrompts.h"
 #include "TChartfx.h"
+#include "WorkingCopies.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPixmap>
+#include <QPointer>
 
 #include <iostream>
 
 namespace {
 
-// Messages go to standard error; there is no dialog to answer.
-class StderrPrompts : public cyclerlink::Prompts {
-public:
-    int messages = 0;
-    Answer warningAbortRetry(const std::string& text) override
-    {
-        std::cerr << text << '\n';
-        return Answer::Abort;
-    }
-    void message(const std::string& text) override
-    {
-        ++messages;
-        std::cerr << text << '\n';
-    }
-    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&,
-                                        const std::string&) override
-    {
-        return std::nullopt;
-    }
-};
-
-bool render(QWidget* window, const QString& out)
+// The window as an image file, PNG or PDF by the name's extension (other extensions Qt
+// knows work too). Returns the reason it could not be written, or an empty text.
+QString render(QWidget* window, const QString& out)
 {
-    if (QFileInfo(out).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+    const QString suffix = QFileInfo(out).suffix();
+    if (suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
         QPdfWriter pdf(out);
         pdf.setResolution(96);
         pdf.setPageSize(QPageSize(QSizeF(window->size()), QPageSize::Point));
         pdf.setPageMargins(QMarginsF());
         QPainter painter;
         if (!painter.begin(&pdf))
-            return false;
+            return QStringLiteral("cannot open it");
         painter.scale(pdf.width() / static_cast<double>(window->width()),
                       pdf.height() / static_cast<double>(window->height()));
         window->render(&painter);
-        return painter.end();
+        return painter.end() ? QString() : QStringLiteral("cannot finish it");
     }
-    return window->grab().save(out);
+    QImage image(window->size(), QImage::Format_RGB32);
+    window->render(&image);
+    if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+        return writePng(image, out);
+    return image.save(out) ? QString() : QStringLiteral("cannot write it");
 }
 
 } // namespace
 
 int runPlotCommand(const QStringList& names, const QString& image)
 {
-    QStringList files;
-    for (const QString& name : names)
-        files << QFileInfo(name).absoluteFilePath();
+    // Only the graph window: a report does not wait for the main window to be built.
+    WorkingCopies copies;
+    PlotServices services;
+    services.copies = &copies;
+    services.message = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };
+    const FileOpenDialogSettings dialog;
+    services.chooseFile = [&dialog]() -> std::optional<QString> {
+        QtPrompts prompts;
+        const auto chosen =
+            prompts.openFile(dialog.title.toStdString(), dialog.filter.toStdString(),
+                             dialog.defaultExt.toStdString(), QDir::currentPath().toStdString());
+        if (!chosen)
+            return std::nullopt;
+        const QString file = QString::fromStdString(*chosen);
+        QDir::setCurrent(QFileInfo(file).absolutePath());
+        return file;
+    };
+    QPointer<TGraph_Form> graph = new TGraph_Form(services);
 
-    Platform platform = Platform::real();
-    auto prompts = std::make_shared<StderrPrompts>();
-    platform.prompts = prompts;
-    CyclerApplication app(std::move(platform));
-    TMain_Form& form = app.mainForm();
     int failed = 0;
-    TGraph_Form* graph = form.plotFiles(files, &failed);
-    int code = graph && failed == 0 ? 0 : 1;
-    if (graph && !image.isEmpty()) {
-        if (!render(graph, image)) {
-            std::cerr << "Cannot write the image " << image.toStdString() << '\n';
+    const bool plotted =
+        !names.isEmpty() && graph->plotFile(QFileInfo(names.front()).absoluteFilePath());
+    if (!plotted) {
+        ++failed;
+    } else {
+        for (qsizetype i = 1; i < names.size(); ++i) {
+            // Past the tenth curve the limit message is the answer, not a failure.
+            const bool room = graph->Graph1->ThisSerie() < TGraph_Form::kMaxCurves - 1;
+            if (!graph->addCurveFile(QFileInfo(names[i]).absoluteFilePath()) && room)
+                ++failed;
+        }
+    }
+    int code = failed == 0 ? 0 : 1;
+    if (plotted && !image.isEmpty()) {
+        if (const QString error = render(graph, image); !error.isEmpty()) {
+            std::cerr << "Cannot write the image " << image.toStdString() << ": "
+                      << error.toStdString() << '\n';
             code = 1;
         }
-    } else if (graph) {
+    } else if (plotted) {
         graph->show();
         QApplication::exec(); // until the graph window, the only one shown, is closed
     }
-    form.Application_CloseQuery();
+    delete graph.data(); // closed windows delete themselves
+    copies.deleteAll();
     return code;
 }

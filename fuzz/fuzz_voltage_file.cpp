@@ -33,6 +33,27 @@ std::vector<std::string> lines(const std::string& bytes, const std::vector<std::
     return out;
 }
 
+// The rule the splitter follows, without its chunks and its quick scan.
+std::vector<std::string> referenceLines(const std::string& bytes)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\n', at);
+        const bool last = end == std::string::npos;
+        if (last)
+            end = bytes.size();
+        std::string line = bytes.substr(at, end - at);
+        at = end + 1;
+        if (line.size() > plot::LineSplitter::kMaxLine || (last && line.empty()))
+            continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -46,11 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Where the chunks end changes nothing.
     const std::vector<std::string> whole = lines(bytes, {});
     FUZZ_ASSERT(lines(bytes, cuts) == whole);
+    FUZZ_ASSERT(referenceLines(bytes) == whole);
 
     plot::Extremes extremes;
     plot::StatisticsAccumulator statistics;
     for (const std::string& line : whole) {
+        // The quick reading of the capture's layout says what the general rule says.
+        FUZZ_ASSERT(plot::parsePoint(line) == plot::parsePointOfAnyLayout(line));
         if (const auto r = plot::parseRecord(line)) {
+            FUZZ_ASSERT(plot::roundHalfEven(r->extremesVolts) == std::nearbyint(r->extremesVolts));
             FUZZ_ASSERT(line.size() >= 7 && line[6] == ',');
             FUZZ_ASSERT(std::isfinite(r->elapsedSeconds) && r->elapsedSeconds >= 0);
             FUZZ_ASSERT(std::isfinite(r->curveVolts) && std::isfinite(r->extremesVolts));

@@ -99,8 +99,8 @@ bool TGraph_Form::copyAndScan(const QString& file, QFile& copy, plot::Extremes& 
         services_.message(*error);
         return false;
     }
-    if (const QString error =
-            readVoltageRecords(copy, [&](const plot::Record& r) { plot::addToFirstPass(e, r); });
+    if (const QString error = readVoltagePoints(
+            copy, [&](const plot::Point& p, std::string_view) { plot::addToFirstPass(e, p.extremesVolts); });
         !error.isEmpty()) {
         services_.message(error);
         return false;
@@ -140,12 +140,14 @@ bool TGraph_Form::plotFile(const QString& file)
 
     const long long middle = plot::middleRecord(e.n);
     std::optional<long long> current10;
-    const QString error = readVoltageRecords(copy, [&](const plot::Record& r) {
+    const QString error = readVoltagePoints(copy, [&](const plot::Point& r, std::string_view line) {
         const int p = Graph1->ThisPoint();
         Graph1->setXValue(p, r.elapsedSeconds * (1.0 / 3600));
-        if (p == middle && r.current) {
-            current10 = plot::currentToTen(*r.current);
-            Battery_Capacity_StaticText->show();
+        if (p == middle) {
+            if (const auto current = plot::recordCurrent(line)) {
+                current10 = plot::currentToTen(*current);
+                Battery_Capacity_StaticText->show();
+            }
         }
         Graph1->setValue(p, r.curveVolts);
         Graph1->setThisPoint(p + 1);
@@ -194,7 +196,7 @@ bool TGraph_Form::addCurveFile(const QString& file)
     Graph1->OpenData(TChartfx::kXValues, kMaxCurves, n);
     Graph1->setThisPoint(0);
 
-    const QString error = readVoltageRecords(copy, [&](const plot::Record& r) {
+    const QString error = readVoltagePoints(copy, [&](const plot::Point& r, std::string_view) {
         const int p = Graph1->ThisPoint();
         Graph1->setXValue(p, r.elapsedSeconds * (1.0 / 3600));
         Graph1->setValue(p, r.curveVolts);
@@ -241,18 +243,26 @@ void TGraph_Form::fillGapsAndWiden(double& highest, double& lowest)
             known = FilledSeries{};
         double high = known.highest;
         double low = known.lowest;
-        for (int i = known.points > 0 ? known.points : 0; i < nValues; ++i) {
-            // A 0 marks a point without data: it takes its predecessor's values, which
-            // cascades to the series' end.
-            if (Graph1->Value(i) == 0 && i > 0) {
-                Graph1->setXValue(i, Graph1->XValue(i - 1));
-                Graph1->setValue(i, Graph1->Value(i - 1));
+        const int start = known.points > 0 ? known.points : 0;
+        if (!Graph1->holdsPoints(s)) {
+            // Every point reads 0: filling copies 0 onto 0, and 0 is only a highest.
+            if (start < nValues)
+                high = std::max(high, 0.0);
+        } else {
+            for (int i = start; i < nValues; ++i) {
+                double v = Graph1->Value(i);
+                // A 0 marks a point without data: it takes its predecessor's values, which
+                // cascades to the series' end.
+                if (v == 0 && i > 0) {
+                    Graph1->setXValue(i, Graph1->XValue(i - 1));
+                    Graph1->setValue(i, Graph1->Value(i - 1));
+                    v = Graph1->Value(i);
+                }
+                if (v > high)
+                    high = v;
+                if (v < low && v != 0)
+                    low = v;
             }
-            const double v = Graph1->Value(i);
-            if (v > high)
-                high = v;
-            if (v < low && v != 0)
-                low = v;
         }
         known = FilledSeries{nValues, high, low};
         Graph1->clearChanges(s);

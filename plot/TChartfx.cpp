@@ -55,10 +55,10 @@ void TChartfx::setUnnamedItem(int, int) {}
 void TChartfx::OpenData(int kind, int nSeries, int nValues)
 {
     if (kind == kValues) {
-        resizeKeeping(values_, valuesCount_, nSeries, nValues);
+        reshape(valuesSeries_, valuesCount_, &QCPGraphData::value, nSeries, nValues);
         valuesOpen_ = true;
     } else if (kind == kXValues) {
-        resizeKeeping(xValues_, xValuesCount_, nSeries, nValues);
+        reshape(xValuesSeries_, xValuesCount_, &QCPGraphData::key, nSeries, nValues);
         xValuesOpen_ = true;
     } else {
         return;
@@ -78,35 +78,58 @@ void TChartfx::CloseData(int kind)
         handToEngine();
 }
 
-void TChartfx::resizeKeeping(std::vector<std::vector<double>>& store, std::size_t& count,
-                             int nSeries, int nValues)
+void TChartfx::grow(Series& s)
 {
-    const auto seriesCount = static_cast<std::size_t>(std::max(nSeries, 0));
+    // Once, to the opened count: a series is written in order, point by point.
+    s.points.resize(static_cast<qsizetype>(std::max(valuesCount_, xValuesCount_)));
+}
+
+void TChartfx::reshape(std::size_t& seriesCount, std::size_t& count, double QCPGraphData::*field,
+                       int nSeries, int nValues)
+{
+    const auto newSeries = static_cast<std::size_t>(std::max(nSeries, 0));
     const auto newCount = static_cast<std::size_t>(std::max(nValues, 0));
+    const std::size_t oldSeries = seriesCount;
     const std::size_t oldCount = count;
+    seriesCount = newSeries;
     count = newCount;
-    store.resize(seriesCount);
-    if (series_.size() < seriesCount)
-        series_.resize(seriesCount);
-    for (std::size_t s = 0; s < store.size(); ++s) {
-        auto& col = store[s];
-        if (oldCount == newCount && col.size() <= newCount)
-            continue;
-        // Points that appear or go are changes like writes.
-        const std::size_t from = std::min(oldCount, newCount);
-        series_[s].engineFrom = std::min(series_[s].engineFrom, from);
-        series_[s].callerFrom = std::min(series_[s].callerFrom, from);
-        if (col.size() > newCount)
-            col.resize(newCount);
+    if (series_.size() < newSeries)
+        series_.resize(newSeries);
+    // What leaves this kind's bounds reads 0 when they grow again.
+    const auto clear = [field](Series& series, std::size_t from) {
+        const auto size = static_cast<std::size_t>(series.points.size());
+        if (from >= size)
+            return;
+        QCPGraphData* p = series.points.data();
+        for (std::size_t i = from; i < size; ++i)
+            p[i].*field = 0;
+    };
+    const std::size_t keep = std::max(valuesCount_, xValuesCount_);
+    for (std::size_t s = 0; s < series_.size(); ++s) {
+        Series& series = series_[s];
+        if (s >= newSeries) {
+            if (s < oldSeries)
+                clear(series, 0);
+            // A series dropped here leaves the engine at the next handover.
+            series.engineFrom = 0;
+        } else if (oldCount != newCount) {
+            if (newCount < oldCount)
+                clear(series, newCount);
+            // Points that appear or go are changes like writes.
+            const std::size_t from = std::min(oldCount, newCount);
+            series.engineFrom = std::min(series.engineFrom, from);
+            series.callerFrom = std::min(series.callerFrom, from);
+        }
+        if (s >= valuesSeries_ && s >= xValuesSeries_)
+            series.points = {}; // outside both kinds: nothing of it can be read
+        else if (static_cast<std::size_t>(series.points.size()) > keep)
+            series.points.resize(static_cast<qsizetype>(keep));
     }
-    // A series dropped here leaves the engine at the next handover.
-    for (std::size_t s = seriesCount; s < series_.size(); ++s)
-        series_[s].engineFrom = 0;
 }
 
 int TChartfx::firstChangedPoint(int series) const
 {
-    if (series < 0 || static_cast<std::size_t>(series) >= values_.size())
+    if (series < 0 || static_cast<std::size_t>(series) >= valuesSeries_)
         return 0;
     return static_cast<int>(
         std::min(series_[static_cast<std::size_t>(series)].callerFrom, valuesCount_));
@@ -175,21 +198,30 @@ struct Points {
     double xHigh = 0;
 };
 
-Points pointsOf(const std::vector<double>& ys, const std::vector<double>& xs, std::size_t count)
+Points pointsOf(const QVector<QCPGraphData>& points, std::size_t count)
 {
     Points p;
-    // Both hold only up to their last written point; the rest is 0.
-    const std::size_t n = std::min(ys.size(), count);
-    p.data.reserve(static_cast<qsizetype>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-        if (ys[i] == 0)
+    const auto n = static_cast<qsizetype>(std::min(static_cast<std::size_t>(points.size()), count));
+    const QCPGraphData* in = points.constData();
+    qsizetype withData = 0;
+    double previous = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i].value == 0)
             continue; // a point without data
-        const double x = i < xs.size() ? xs[i] : 0.0;
-        if (!p.data.isEmpty() && x < p.data.back().key)
+        if (withData > 0 && in[i].key < previous)
             p.sorted = false;
-        p.data.push_back({x, ys[i]});
-        p.xHigh = std::max(p.xHigh, x);
+        previous = in[i].key;
+        p.xHigh = std::max(p.xHigh, in[i].key);
+        ++withData;
     }
+    if (withData == points.size()) {
+        p.data = points; // shared until one of them is written
+        return p;
+    }
+    p.data.reserve(withData);
+    for (qsizetype i = 0; i < n; ++i)
+        if (in[i].value != 0)
+            p.data.push_back(in[i]);
     return p;
 }
 
@@ -200,14 +232,15 @@ void TChartfx::handToEngine()
     // Only the series changed since the last handover are rebuilt; the engine keeps the
     // others. The graphs and legend entries stay in series order: when a change cannot keep
     // that order by appending, everything is handed again.
-    const std::size_t n = std::min(values_.size(), xValues_.size());
+    const std::size_t n = std::min(valuesSeries_, xValuesSeries_);
+    const std::size_t count = std::min(valuesCount_, xValuesCount_);
+    const auto pointsOfSeries = [&](std::size_t s) {
+        return s < n ? pointsOf(series_[s].points, count) : Points{};
+    };
     std::vector<std::optional<Points>> fresh(series_.size());
-    for (std::size_t s = 0; s < series_.size(); ++s) {
-        if (series_[s].engineFrom == kNone)
-            continue;
-        fresh[s] = s < n ? pointsOf(values_[s], xValues_[s], std::min(valuesCount_, xValuesCount_))
-                         : Points{};
-    }
+    for (std::size_t s = 0; s < series_.size(); ++s)
+        if (series_[s].engineFrom != kNone)
+            fresh[s] = pointsOfSeries(s);
     const auto hasGraphAfter = [&](std::size_t s) {
         return fresh[s] ? !fresh[s]->data.isEmpty() : series_[s].graph != nullptr;
     };
@@ -233,9 +266,7 @@ void TChartfx::handToEngine()
         for (std::size_t s = 0; s < series_.size(); ++s) {
             series_[s].graph = nullptr;
             if (!fresh[s])
-                fresh[s] =
-                    s < n ? pointsOf(values_[s], xValues_[s], std::min(valuesCount_, xValuesCount_))
-                          : Points{};
+                fresh[s] = pointsOfSeries(s);
         }
     }
 

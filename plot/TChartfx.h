@@ -48,15 +48,37 @@ public:
 
     // Point i of series ThisSerie; outside the opened data they read 0 and writes are lost.
     // Inline: the passes call them once per record.
-    double Value(int i) const { return read(values_, i); }
-    void setValue(int i, double v) { write(values_, valuesCount_, i, v); }
-    double XValue(int i) const { return read(xValues_, i); }
-    void setXValue(int i, double v) { write(xValues_, xValuesCount_, i, v); }
+    double Value(int i) const
+    {
+        const QCPGraphData* p = pointAt(valuesSeries_, valuesCount_, i);
+        return p ? p->value : 0.0;
+    }
+    void setValue(int i, double v)
+    {
+        if (QCPGraphData* p = pointFor(valuesSeries_, valuesCount_, i, v))
+            p->value = v;
+    }
+    double XValue(int i) const
+    {
+        const QCPGraphData* p = pointAt(xValuesSeries_, xValuesCount_, i);
+        return p ? p->key : 0.0;
+    }
+    void setXValue(int i, double v)
+    {
+        if (QCPGraphData* p = pointFor(xValuesSeries_, xValuesCount_, i, v))
+            p->key = v;
+    }
 
     // The lowest point of the series written, or added by a reopen, since the last
     // clearChanges of it; the point count when none was. Lets a caller redo only what changed.
     int firstChangedPoint(int series) const;
     void clearChanges(int series);
+    // False while every point of the series reads 0 because none other was ever written.
+    bool holdsPoints(int series) const
+    {
+        return series >= 0 && static_cast<std::size_t>(series) < series_.size() &&
+               !series_[static_cast<std::size_t>(series)].points.isEmpty();
+    }
 
     // Axis settings: 0 the lowest and 1 the highest value of the Y axis.
     void setAxisSetting(int index, double v);
@@ -89,6 +111,11 @@ public:
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     struct Series {
+        // X values as keys, values as values: the layout the engine takes, so an unchanged
+        // series is handed over shared, not copied. Empty until a point other than 0 is
+        // written, then as long as the opened data: ten series opened for a long file take
+        // only the memory of those written.
+        QVector<QCPGraphData> points;
         // Lowest point changed since the engine last got the series, and since the
         // caller's last clearChanges.
         std::size_t engineFrom = 0; // kNone: unchanged
@@ -96,34 +123,35 @@ private:
         QCPGraph* graph = nullptr;
         double xHigh = 0;
     };
-    double read(const std::vector<std::vector<double>>& store, int i) const
+    // Each kind has its own series and point counts; outside them its field is kept 0.
+    const QCPGraphData* pointAt(std::size_t seriesCount, std::size_t count, int i) const
     {
-        if (thisSerie_ < 0 || static_cast<std::size_t>(thisSerie_) >= store.size())
-            return 0.0;
-        const auto& col = store[static_cast<std::size_t>(thisSerie_)];
-        return i >= 0 && static_cast<std::size_t>(i) < col.size() ? col[static_cast<std::size_t>(i)]
-                                                                  : 0.0;
+        if (thisSerie_ < 0 || static_cast<std::size_t>(thisSerie_) >= seriesCount || i < 0 ||
+            static_cast<std::size_t>(i) >= count)
+            return nullptr;
+        const QVector<QCPGraphData>& points = series_[static_cast<std::size_t>(thisSerie_)].points;
+        return i < points.size() ? points.constData() + i : nullptr;
     }
-    // A series holds the points up to its last written one: the rest read 0, so ten
-    // series opened for a long file take only the memory of those written.
-    void write(std::vector<std::vector<double>>& store, std::size_t count, int i, double v)
+    QCPGraphData* pointFor(std::size_t seriesCount, std::size_t count, int i, double v)
     {
-        if (thisSerie_ < 0 || static_cast<std::size_t>(thisSerie_) >= store.size())
-            return;
-        auto& col = store[static_cast<std::size_t>(thisSerie_)];
-        if (i < 0 || static_cast<std::size_t>(i) >= count)
-            return;
-        if (static_cast<std::size_t>(i) >= col.size())
-            col.resize(static_cast<std::size_t>(i) + 1, 0.0);
-        col[static_cast<std::size_t>(i)] = v;
+        if (thisSerie_ < 0 || static_cast<std::size_t>(thisSerie_) >= seriesCount || i < 0 ||
+            static_cast<std::size_t>(i) >= count)
+            return nullptr;
         Series& s = series_[static_cast<std::size_t>(thisSerie_)];
-        s.engineFrom = std::min(s.engineFrom, static_cast<std::size_t>(i));
-        s.callerFrom = std::min(s.callerFrom, static_cast<std::size_t>(i));
+        if (i >= s.points.size()) {
+            if (v == 0)
+                return nullptr; // reads 0 already: nothing changes
+            grow(s);
+        }
+        const auto at = static_cast<std::size_t>(i);
+        s.engineFrom = std::min(s.engineFrom, at);
+        s.callerFrom = std::min(s.callerFrom, at);
+        return s.points.data() + i;
     }
-    void resizeKeeping(std::vector<std::vector<double>>& store, std::size_t& count, int nSeries,
-                       int nValues);
+    void grow(Series& s);
+    void reshape(std::size_t& seriesCount, std::size_t& count, double QCPGraphData::*field,
+                 int nSeries, int nValues);
     void handToEngine();
-    bool handSeries(std::size_t s);
     void showContextMenu(const QPoint& pos);
     QCPRange fullXRange() const;
     void showReadout(const QPoint& pos);
@@ -142,12 +170,12 @@ private:
     bool xValuesOpen_ = false;
     double yLow_ = 0;
     double yHigh_ = 10;
-    std::vector<std::vector<double>> values_;
-    std::vector<std::vector<double>> xValues_;
+    std::size_t valuesSeries_ = 0; // series opened, written or not
+    std::size_t xValuesSeries_ = 0;
     std::size_t valuesCount_ = 0; // points per series, written or not
     std::size_t xValuesCount_ = 0;
     std::vector<QString> legends_;
-    // One per series of values_ or xValues_, whichever has more.
+    // At least as many as either kind has.
     std::vector<Series> series_;
     QString titles_[4];
     QCPTextElement* topTitle_ = nullptr;

@@ -4,20 +4,11 @@
 
 #include <array>
 
-QString readVoltageRecords(QFile& file, const std::function<void(const plot::Record&)>& onRecord)
-{
-    return readVoltageLines(file, [&](std::string_view line) {
-        if (const auto r = plot::parseRecord(line))
-            onRecord(*r);
-    });
-}
-
-QString readVoltageLines(QFile& file, const std::function<void(std::string_view)>& take)
+QString readFileChunks(QFile& file, const std::function<void(std::string_view)>& onChunk)
 {
     if (!file.seek(0))
         return QStringLiteral("Cannot read ") + file.fileName() + QStringLiteral(": ") +
                file.errorString();
-    plot::LineSplitter lines;
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
         const qint64 got = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
@@ -25,9 +16,7 @@ QString readVoltageLines(QFile& file, const std::function<void(std::string_view)
             return QStringLiteral("Cannot read ") + file.fileName() + QStringLiteral(": ") +
                    file.errorString();
         if (got == 0)
-            break;
-        lines.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), take);
+            return {};
+        onChunk(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
-    lines.finish(take);
-    return {};
 }

@@ -81,7 +81,7 @@ struct VoltageScan {
 
 } // namespace
 
-std::optional<Record> parseRecord(std::string_view line)
+std::optional<Point> parsePointOfAnyLayout(std::string_view line)
 {
     if (line.size() < 12 || line[6] != ',')
         return std::nullopt;
@@ -105,20 +105,22 @@ std::optional<Record> parseRecord(std::string_view line)
         digits ? std::optional<double>(static_cast<double>(seconds)) : decimal(line.substr(0, 6));
     if (!elapsed)
         return std::nullopt;
-    Record r{*elapsed, extremes, volts.value(), std::nullopt};
-    if (line.size() >= 14 && line[13] != '-')
-        r.current = whole(line.substr(13));
-    return r;
+    return Point{*elapsed, extremes, volts.value()};
 }
 
-void addToFirstPass(Extremes& e, const Record& r)
+std::optional<long long> recordCurrent(std::string_view line)
 {
-    ++e.n;
-    const double v = r.extremesVolts;
-    if (v > e.highest)
-        e.highest = std::nearbyint(v);
-    if (v < e.lowest)
-        e.lowest = std::trunc(v);
+    if (line.size() >= 14 && line[13] != '-')
+        return whole(line.substr(13));
+    return std::nullopt;
+}
+
+std::optional<Record> parseRecord(std::string_view line)
+{
+    const auto p = parsePoint(line);
+    if (!p)
+        return std::nullopt;
+    return Record{p->elapsedSeconds, p->extremesVolts, p->curveVolts, recordCurrent(line)};
 }
 
 YRange yAxisRange(double highest, double lowest)

@@ -28,7 +28,8 @@ public:
     const QStringList& paths() const { return paths_; }
 
 private:
-    static bool copyOver(const QString& from, const QString& to);
+    // Empty, or why the copy could not be made.
+    static QString copyOver(const QString& from, const QString& to);
     void remember(const QString& path);
 
     QStringList paths_;

@@ -131,6 +131,11 @@ TEST(Chartfx, CloseDataHandsTheSeriesToTheEngine)
     EXPECT_EQ(chart.legend->itemCount(), 1);
     EXPECT_EQ(chart.yAxis->range(), QCPRange(5, 10));
     EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, 7199);
+
+    chart.setThisSerie(0);
+    chart.setValue(0, 9);
+    EXPECT_EQ(chart.graph(0)->data()->at(0)->value, 6) << "a write reached the engine before close data";
+    EXPECT_EQ(chart.Value(0), 9);
 }
 
 // A second close data hands over what changed since the first, and the engine's graphs

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <iostream>
 #include <locale>
 #include <optional>
@@ -47,6 +48,14 @@ const RecordCase kRecords[] = {
     {"exponent_volt", "000030,1e+00,150", false},
     {"two_points", "000030,6.2.5,150", false},
     {"spaced_elapsed", "    30, 6.25,150", true, 30, 6.2, 6.25, 150},
+    // Bytes next to the digits, where a quick reading of the layout could slip.
+    {"colon_in_elapsed", "00003:, 6.25,150", false},
+    {"slash_in_elapsed", "/00030, 6.25,150", false},
+    {"colon_in_volt", "000030, 6.2:,150", false},
+    {"leading_zero_volt", "000030,06.25,150", true, 30, 6.2, 6.25, 150},
+    {"point_first_volt", "000030,  .25,150", true, 30, 0.2, 0.25, 150},
+    {"largest_elapsed", "999999,99.99,1", true, 999999, 99.9, 99.99, 1},
+    {"carriage_return_kept_out", "000030, 6.2\r", false},
 };
 
 class RecordTest : public ::testing::TestWithParam<RecordCase> {};
@@ -65,6 +74,29 @@ TEST_P(RecordTest, FieldsByPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RecordTest, ::testing::ValuesIn(kRecords), CaseName());
+
+TEST(RecordReading, QuickReadingOfTheCaptureLayoutAgreesWithTheGeneralRule)
+{
+    std::vector<std::string> lines;
+    for (const RecordCase& c : kRecords)
+        lines.push_back(c.line);
+    // Every character class at every position of the quick reading.
+    const std::string base = "123456, 7.89,500";
+    for (std::size_t i = 0; i < 12; ++i)
+        for (const char c : std::string(" /0:9.,-a\xff"))
+            lines.push_back(base.substr(0, i) + c + base.substr(i + 1));
+    for (const std::string& line : lines) {
+        const auto quick = plot::parsePoint(line);
+        EXPECT_EQ(quick, plot::parsePointOfAnyLayout(line)) << line;
+    }
+}
+
+TEST(RecordReading, RoundingHalvesToEvenLikeTheLibrary)
+{
+    for (const double v : {0.0, 0.5, 1.5, 2.5, 7.4, 7.5, 8.5, 9.99, 99.95, 4503599627370495.5,
+                           4503599627370497.0, 1e300, -2.5, -0.4})
+        EXPECT_EQ(plot::roundHalfEven(v), std::nearbyint(v)) << v;
+}
 
 // A decimal comma in the C++ global locale and, where the machine has one, in the C locale.
 struct CommaPunct : std::numpunct<char> {
