@@ -1,6 +1,7 @@
 #include "PlotCommand.h"
 
 #include "Bat_Charge_Config_Main.h"
+#include "CurvePrefetch.h"
 #include "Graph.h"
 #include "PngWriter.h"
 #include "QtPrompts.h"
@@ -15,6 +16,7 @@
 #include <QPdfWriter>
 #include <QPointer>
 
+#include <future>
 #include <iostream>
 
 namespace {
@@ -65,24 +67,42 @@ int runPlotCommand(const QStringList& names, const QString& image)
         QDir::setCurrent(QFileInfo(file).absolutePath());
         return file;
     };
+    QStringList files;
+    for (const QString& name : names)
+        files << QFileInfo(name).absoluteFilePath();
+    // Read ahead on worker threads, all at once: the chart takes them one by one, in order,
+    // and keeps their points without a copy. Past the tenth file there may be no room, and a
+    // file the plot refuses must not be copied.
+    CurvePrefetch ahead(copies, files.mid(0, TGraph_Form::kMaxCurves), TGraph_Form::kMaxCurves);
+    services.scan = [&ahead](const QString& file) { return ahead.take(file); };
     QPointer<TGraph_Form> graph = new TGraph_Form(services);
+    if (!image.isEmpty()) {
+        // The first drawing loads the fonts: done while the files are read, it is not waited
+        // for after them.
+        QImage first(graph->size(), QImage::Format_RGB32);
+        graph->render(&first);
+    }
 
     int failed = 0;
-    const bool plotted =
-        !names.isEmpty() && graph->plotFile(QFileInfo(names.front()).absoluteFilePath());
+    const bool plotted = !files.isEmpty() && graph->plotFile(files.front());
     if (!plotted) {
         ++failed;
     } else {
-        for (qsizetype i = 1; i < names.size(); ++i) {
+        for (qsizetype i = 1; i < files.size(); ++i) {
             // Past the tenth curve the limit message is the answer, not a failure.
             const bool room = graph->Graph1->ThisSerie() < TGraph_Form::kMaxCurves - 1;
-            if (!graph->addCurveFile(QFileInfo(names[i]).absoluteFilePath()) && room)
+            if (!graph->addCurveFile(files[i]) && room)
                 ++failed;
         }
     }
     int code = failed == 0 ? 0 : 1;
+    ahead.wait(); // what it still reads is never plotted, but its copies are deleted with the rest
     if (plotted && !image.isEmpty()) {
-        if (const QString error = render(graph, image); !error.isEmpty()) {
+        // The image needs the chart, not the copies: they go while it is drawn.
+        auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
+        const QString error = render(graph, image);
+        deleted.wait();
+        if (!error.isEmpty()) {
             std::cerr << "Cannot write the image " << image.toStdString() << ": "
                       << error.toStdString() << '\n';
             code = 1;

@@ -1,12 +1,11 @@
 #include "Graph.h"
 
+#include "CurveScan.h"
 #include "CurveStatisticsFile.h"
 #include "CurveStatisticsWindow.h"
 #include "FileFollower.h"
 #include "TChartfx.h"
-#include "VoltageFileReader.h"
 #include "VoltageRecords.h"
-#include "WorkingCopies.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -19,7 +18,6 @@
 
 namespace {
 
-const QString kNotFound = QStringLiteral("File Not Found !");
 const QString kTooMany = QStringLiteral("Cannot Display More Than 10 Curves !");
 
 QString legendOf(const QString& file)
@@ -70,18 +68,9 @@ TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(st
 
 TGraph_Form::~TGraph_Form() = default;
 
-std::optional<QString> TGraph_Form::openCopy(const QString& file, QFile& copy)
+CurveScan TGraph_Form::scan(const QString& file)
 {
-    if (!QFileInfo(file).isFile())
-        return kNotFound;
-    const WorkingCopies::Made made = services_.copies->make(file);
-    if (made.path.isEmpty())
-        return made.error;
-    copy.setFileName(made.path);
-    if (!copy.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read ") + made.path + QStringLiteral(": ") +
-               copy.errorString();
-    return std::nullopt;
+    return services_.scan ? services_.scan(file) : scanCurve(*services_.copies, file);
 }
 
 void TGraph_Form::setUpSeries()
@@ -93,28 +82,15 @@ void TGraph_Form::setUpSeries()
     Graph1->setChartType(8);
 }
 
-bool TGraph_Form::copyAndScan(const QString& file, QFile& copy, plot::Extremes& e)
-{
-    if (const auto error = openCopy(file, copy)) {
-        services_.message(*error);
-        return false;
-    }
-    if (const QString error = readVoltagePoints(
-            copy, [&](const plot::Point& p, std::string_view) { plot::addToFirstPass(e, p.extremesVolts); });
-        !error.isEmpty()) {
-        services_.message(error);
-        return false;
-    }
-    return true;
-}
-
 bool TGraph_Form::plotFile(const QString& file)
 {
-    QFile copy;
-    plot::Extremes e;
-    if (!copyAndScan(file, copy, e))
+    CurveScan c = scan(file);
+    if (!c.failure.isEmpty()) {
+        services_.message(c.failure);
         return false;
-    curveFiles_ = {{file, copy.fileName()}};
+    }
+    curveFiles_ = {{file, c.copy}};
+    const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
     Graph1->setDecimals(1);
@@ -138,25 +114,14 @@ bool TGraph_Form::plotFile(const QString& file)
     Graph1->OpenData(TChartfx::kXValues, kMaxCurves, e.n);
     Graph1->setThisPoint(0);
 
-    const long long middle = plot::middleRecord(e.n);
-    std::optional<long long> current10;
-    const QString error = readVoltagePoints(copy, [&](const plot::Point& r, std::string_view line) {
-        const int p = Graph1->ThisPoint();
-        Graph1->setXValue(p, r.elapsedSeconds * (1.0 / 3600));
-        if (p == middle) {
-            if (const auto current = plot::recordCurrent(line)) {
-                current10 = plot::currentToTen(*current);
-                Battery_Capacity_StaticText->show();
-            }
-        }
-        Graph1->setValue(p, r.curveVolts);
-        Graph1->setThisPoint(p + 1);
-    });
-    copy.close();
-    if (current10)
-        Battery_Capacity_StaticText->setText(
-            QString::fromStdString(plot::capacityCaption(plot::capacityEstimate(*current10, e.n))));
-    return closeData(error);
+    // The second pass's records; the estimate is shown when the middle one gave a current.
+    Graph1->writePoints(std::move(c.points));
+    if (c.middleCurrent) {
+        Battery_Capacity_StaticText->show();
+        Battery_Capacity_StaticText->setText(QString::fromStdString(plot::capacityCaption(
+            plot::capacityEstimate(plot::currentToTen(*c.middleCurrent), e.n))));
+    }
+    return closeData(c.readError);
 }
 
 void TGraph_Form::Add_Voltage_Curve_BitBtnClick()
@@ -178,11 +143,13 @@ bool TGraph_Form::addCurveFile(const QString& file)
         services_.message(kTooMany);
         return false;
     }
-    QFile copy;
-    plot::Extremes e;
-    if (!copyAndScan(file, copy, e))
+    CurveScan c = scan(file);
+    if (!c.failure.isEmpty()) {
+        services_.message(c.failure);
         return false;
-    curveFiles_.push_back({file, copy.fileName()});
+    }
+    curveFiles_.push_back({file, c.copy});
+    const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
     setUpSeries();
@@ -195,14 +162,7 @@ bool TGraph_Form::addCurveFile(const QString& file)
     Graph1->OpenData(TChartfx::kValues, kMaxCurves, n);
     Graph1->OpenData(TChartfx::kXValues, kMaxCurves, n);
     Graph1->setThisPoint(0);
-
-    const QString error = readVoltagePoints(copy, [&](const plot::Point& r, std::string_view) {
-        const int p = Graph1->ThisPoint();
-        Graph1->setXValue(p, r.elapsedSeconds * (1.0 / 3600));
-        Graph1->setValue(p, r.curveVolts);
-        Graph1->setThisPoint(p + 1);
-    });
-    copy.close();
+    Graph1->writePoints(std::move(c.points));
 
     double highest = e.highest;
     double lowest = e.lowest;
@@ -210,7 +170,7 @@ bool TGraph_Form::addCurveFile(const QString& file)
     const plot::YRange y = plot::yAxisRange(highest, lowest);
     Graph1->setAxisSetting(0, y.lowest);
     Graph1->setAxisSetting(1, y.highest);
-    return closeData(error);
+    return closeData(c.readError);
 }
 
 bool TGraph_Form::closeData(const QString& error)

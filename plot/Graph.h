@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VoltageRecords.h"
+#include "CurveScan.h"
 
 #include <QString>
 #include <QWidget>
@@ -30,6 +30,8 @@ struct PlotServices {
     std::function<void(QWidget*)> closed;
     // True while an exchange runs: a followed file's re-plot then waits for the next look.
     std::function<bool()> exchangeRunning;
+    // Reads a file for a curve; scanCurve over `copies` unless set (a report reads ahead).
+    std::function<CurveScan(const QString&)> scan;
 };
 
 // The graph window: the chart of one plotted voltage file and the curves added to it.
@@ -72,10 +74,8 @@ protected:
 private:
     // Closes both kinds of data; false, with the message shown, when `error` tells one.
     bool closeData(const QString& error);
-    std::optional<QString> openCopy(const QString& file, class QFile& copy);
-    // A fresh working copy of `file`, open in `copy`, and the first pass over it; false, with
-    // the message shown, when either fails.
-    bool copyAndScan(const QString& file, class QFile& copy, plot::Extremes& e);
+    // The working copy of `file` and its passes, read ahead or now.
+    CurveScan scan(const QString& file);
     void setUpSeries();
     void fillGapsAndWiden(double& highest, double& lowest);
     void addMenuEntries(QMenu* menu);

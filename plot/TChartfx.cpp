@@ -127,6 +127,33 @@ void TChartfx::reshape(std::size_t& seriesCount, std::size_t& count, double QCPG
     }
 }
 
+void TChartfx::writePoints(QVector<QCPGraphData> points)
+{
+    const auto within = [this](std::size_t seriesCount) {
+        return thisSerie_ >= 0 && static_cast<std::size_t>(thisSerie_) < seriesCount;
+    };
+    const std::size_t count = std::min(valuesCount_, xValuesCount_);
+    if (thisPoint_ == 0 && within(valuesSeries_) && within(xValuesSeries_) &&
+        valuesCount_ == xValuesCount_ && !points.isEmpty() &&
+        static_cast<std::size_t>(points.size()) <= count) {
+        Series& s = series_[static_cast<std::size_t>(thisSerie_)];
+        if (s.points.isEmpty()) {
+            // What the writes would leave, without a copy.
+            s.points = std::move(points);
+            s.engineFrom = 0;
+            s.callerFrom = 0;
+            thisPoint_ = static_cast<int>(s.points.size());
+            return;
+        }
+    }
+    for (const QCPGraphData& p : std::as_const(points)) {
+        const int i = ThisPoint();
+        setXValue(i, p.key);
+        setValue(i, p.value);
+        setThisPoint(i + 1);
+    }
+}
+
 int TChartfx::firstChangedPoint(int series) const
 {
     if (series < 0 || static_cast<std::size_t>(series) >= valuesSeries_)
@@ -148,6 +175,7 @@ void TChartfx::setAxisSetting(int index, double v)
     else if (index == 1)
         yHigh_ = v;
     yAxis->setRange(yLow_, yHigh_);
+    stale_ = stale_ || !isVisible();
 }
 
 void TChartfx::setTitle(int index, const QString& text)
@@ -161,6 +189,7 @@ void TChartfx::setTitle(int index, const QString& text)
         topTitle_->setText(text);
     else if (index == 3)
         xAxis->setLabel(text);
+    stale_ = stale_ || !isVisible();
 }
 
 QString TChartfx::title(int index) const
@@ -307,6 +336,17 @@ void TChartfx::handToEngine()
     // A hidden chart is drawn when it is shown or rendered, not for every added curve.
     if (isVisible())
         replot();
+    else
+        stale_ = true;
+}
+
+void TChartfx::paintEvent(QPaintEvent* event)
+{
+    if (stale_) {
+        stale_ = false;
+        replot(rpQueuedRefresh); // draws now; the repaint it asks for is this one
+    }
+    QCustomPlot::paintEvent(event);
 }
 
 QCPRange TChartfx::fullXRange() const

@@ -69,6 +69,10 @@ public:
             p->key = v;
     }
 
+    // Writes the points in order from ThisPoint on, their keys as X values, as setXValue,
+    // setValue and the next ThisPoint would for each; an empty series takes them whole.
+    void writePoints(QVector<QCPGraphData> points);
+
     // The lowest point of the series written, or added by a reopen, since the last
     // clearChanges of it; the point count when none was. Lets a caller redo only what changed.
     int firstChangedPoint(int series) const;
@@ -107,6 +111,9 @@ public:
     // What the cursor readout says at a widget position: the time and each curve's voltage
     // nearest to it; empty outside the plot area.
     QString readoutAt(const QPoint& pos) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -179,4 +186,6 @@ private:
     std::vector<Series> series_;
     QString titles_[4];
     QCPTextElement* topTitle_ = nullptr;
+    // Changed while hidden: drawn afresh when next painted or rendered.
+    bool stale_ = false;
 };

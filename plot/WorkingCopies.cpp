@@ -92,8 +92,15 @@ QString WorkingCopies::copyOver(const QString& from, const QString& to)
     return reason(error);
 }
 
+QStringList WorkingCopies::paths() const
+{
+    const std::lock_guard lock(mutex_);
+    return paths_;
+}
+
 void WorkingCopies::remember(const QString& path)
 {
+    const std::lock_guard lock(mutex_);
     if (!paths_.contains(path))
         paths_.append(path);
 }
@@ -114,13 +121,19 @@ WorkingCopies::Made WorkingCopies::make(const QString& file)
     }
     // A read-only folder or medium: the copy goes to a folder of this run, one folder per
     // copy so that files of the same name from different folders do not meet.
-    if (!fallback_)
-        fallback_ = std::make_unique<QTemporaryDir>();
-    const QString folder = fallback_->filePath(QString::number(++fallbackCount_));
+    QString folder;
+    bool valid = false;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!fallback_)
+            fallback_ = std::make_unique<QTemporaryDir>();
+        valid = fallback_->isValid();
+        folder = fallback_->filePath(QString::number(++fallbackCount_));
+    }
     const QString elsewhere =
         folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(".$tmp");
     QString error = QStringLiteral("no temporary folder");
-    if (fallback_->isValid() && QDir().mkpath(folder)) {
+    if (valid && QDir().mkpath(folder)) {
         error = copyOver(file, elsewhere);
         if (error.isEmpty()) {
             remember(elsewhere);
@@ -132,6 +145,7 @@ WorkingCopies::Made WorkingCopies::make(const QString& file)
 
 void WorkingCopies::deleteAll()
 {
+    const std::lock_guard lock(mutex_);
     for (const QString& path : paths_)
         if (QFileInfo(path).isFile())
             QFile::remove(path);

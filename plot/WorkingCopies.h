@@ -5,9 +5,11 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 // The copies the plot reads instead of the chosen files, made by this run and deleted by it.
+// make() may be called from several threads at once, for different files.
 class WorkingCopies {
 public:
     WorkingCopies();
@@ -25,13 +27,14 @@ public:
     // Deletes the copies this run made that still exist, nothing else; a copy that cannot
     // be deleted is left.
     void deleteAll();
-    const QStringList& paths() const { return paths_; }
+    QStringList paths() const;
 
 private:
     // Empty, or why the copy could not be made.
     static QString copyOver(const QString& from, const QString& to);
     void remember(const QString& path);
 
+    mutable std::mutex mutex_; // over what follows
     QStringList paths_;
     std::unique_ptr<QTemporaryDir> fallback_;
     int fallbackCount_ = 0;

@@ -79,6 +79,66 @@ TEST_P(ReopenTest, ValuesAfterReopen)
 INSTANTIATE_TEST_SUITE_P(Cases, ReopenTest, ::testing::ValuesIn(kReopens),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Writing points in bulk leaves what writing them one by one leaves.
+struct BulkCase {
+    const char* name;
+    int before;     // points of series 0 written one by one first (value 5)
+    int thisPoint;  // ThisPoint when the bulk comes
+    int thisSerie;
+    int bulk;       // points in the bulk
+};
+
+const BulkCase kBulks[] = {
+    {"empty_series", 0, 0, 0, 80},
+    {"fewer_than_opened", 0, 0, 0, 30},
+    {"more_than_opened_are_lost", 0, 0, 0, 120},
+    {"over_written_points", 100, 0, 0, 50},
+    {"from_a_later_point", 0, 40, 0, 30},
+    {"outside_the_series", 0, 0, 10, 20},
+};
+
+class BulkWriteTest : public ::testing::TestWithParam<BulkCase> {};
+
+TEST_P(BulkWriteTest, SameAsPointByPoint)
+{
+    const BulkCase& c = GetParam();
+    QVector<QCPGraphData> bulk;
+    for (int i = 0; i < c.bulk; ++i)
+        bulk.push_back(QCPGraphData(i * 0.5, 7 + i / 1000.0));
+    TChartfx one, many;
+    for (TChartfx* chart : {&one, &many}) {
+        open(*chart, 10, 100);
+        writeSeries(*chart, 0, c.before, 5);
+        chart->setThisSerie(c.thisSerie);
+        chart->setThisPoint(c.thisPoint);
+    }
+    many.writePoints(bulk);
+    for (const QCPGraphData& p : bulk) {
+        const int i = one.ThisPoint();
+        one.setXValue(i, p.key);
+        one.setValue(i, p.value);
+        one.setThisPoint(i + 1);
+    }
+    EXPECT_EQ(many.ThisPoint(), one.ThisPoint());
+    for (int s : {0, c.thisSerie}) {
+        one.setThisSerie(s);
+        many.setThisSerie(s);
+        for (int i = -1; i <= 101; ++i) {
+            ASSERT_EQ(many.Value(i), one.Value(i)) << s << " " << i;
+            ASSERT_EQ(many.XValue(i), one.XValue(i)) << s << " " << i;
+        }
+        EXPECT_EQ(many.firstChangedPoint(s), one.firstChangedPoint(s)) << s;
+    }
+    close(one);
+    close(many);
+    ASSERT_EQ(many.graphCount(), one.graphCount());
+    for (int g = 0; g < one.graphCount(); ++g)
+        EXPECT_EQ(many.graph(g)->dataCount(), one.graph(g)->dataCount()) << g;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BulkWriteTest, ::testing::ValuesIn(kBulks),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 TEST(Chartfx, ThisPointAndThisSerieReadBackWhatWasWritten)
 {
     TChartfx chart;
@@ -248,6 +308,32 @@ TEST(Chartfx, ResetViewReturnsToTheSetRanges)
     chart.resetView();
     EXPECT_EQ(chart.yAxis->range(), QCPRange(5, 10));
     EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 99));
+}
+
+// A hidden chart drawn once, then given its data and drawn again, shows the data.
+TEST(Chartfx, AHiddenChartRenderedAgainShowsWhatChangedMeanwhile)
+{
+    TChartfx chart;
+    chart.resize(750, 500);
+    const auto redPixels = [&chart] {
+        QImage image(chart.size(), QImage::Format_RGB32);
+        chart.render(&image);
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                red += p.red() > 200 && p.green() < 80 && p.blue() < 80;
+            }
+        return red;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    chart.setAxisSetting(0, 5);
+    chart.setAxisSetting(1, 10);
+    open(chart, 10, 100);
+    writeSeries(chart, 0, 100, 6);
+    close(chart);
+    ASSERT_FALSE(chart.isVisible());
+    EXPECT_GT(redPixels(), 100);
 }
 
 TEST(Chartfx, SavedImageShowsTheCurve)

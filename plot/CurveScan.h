@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VoltageRecords.h"
+
+#include <QString>
+#include <QVector>
+#include <qcustomplot.h>
+
+#include <optional>
+
+class WorkingCopies;
+
+// What the plot reads of a voltage file before the chart is touched: a fresh working copy,
+// the first pass over it and the records of the second, in order. It needs no window, so
+// the files of a report can be read ahead on other threads.
+struct CurveScan {
+    QString copy; // the working copy read
+    // Why nothing can be plotted (the file, its copy or the first pass): the message to show.
+    QString failure;
+    plot::Extremes extremes;
+    // The second pass's records in order: the elapsed time in hours as the key, the volts as
+    // the value, ready for the chart.
+    QVector<QCPGraphData> points;
+    // The current of the record the estimate takes, when it gives one.
+    std::optional<long long> middleCurrent;
+    // The second pass stopped part way: what it read is plotted, then this is shown.
+    QString readError;
+};
+
+// Thread-safe as far as `copies` is.
+CurveScan scanCurve(WorkingCopies& copies, const QString& file);
