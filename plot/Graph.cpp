@@ -62,6 +62,7 @@ TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(st
             &TGraph_Form::Add_Voltage_Curve_BitBtnClick);
 
     Graph1->extendContextMenu = [this](QMenu* menu) { addMenuEntries(menu); };
+    Graph1->setTopTitleStart(Add_Voltage_Curve_BitBtn->geometry().right() + 1 - Graph1->x());
     follower_ = new FileFollower(this);
     follower_->onChanged = [this] { return replotFollowed(); };
 }

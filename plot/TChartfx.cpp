@@ -186,10 +186,35 @@ void TChartfx::setTitle(int index, const QString& text)
     if (index == 0)
         yAxis->setLabel(text);
     else if (index == 2)
-        topTitle_->setText(text);
+        showTopTitle();
     else if (index == 3)
         xAxis->setLabel(text);
     stale_ = stale_ || !isVisible();
+}
+
+void TChartfx::setTopTitleStart(int x)
+{
+    topTitleStart_ = std::max(x, 0);
+    showTopTitle();
+}
+
+QString TChartfx::shownTopTitle() const
+{
+    return topTitle_->text();
+}
+
+void TChartfx::showTopTitle()
+{
+    // A path's end names the file: that is what stays of a long one.
+    const int room = width() - topTitleStart_ - 2 * topTitle_->margins().right() - 4;
+    topTitle_->setText(
+        QFontMetrics(topTitle_->font()).elidedText(titles_[2], Qt::ElideLeft, std::max(room, 0)));
+}
+
+void TChartfx::resizeEvent(QResizeEvent* event)
+{
+    QCustomPlot::resizeEvent(event);
+    showTopTitle();
 }
 
 QString TChartfx::title(int index) const

@@ -89,6 +89,10 @@ public:
     // Title texts: 0 beside the Y axis, 2 above the chart, 3 under the X axis.
     void setTitle(int index, const QString& text);
     QString title(int index) const;
+    // The title above the chart is shown right of this x (what lies over the chart's top
+    // left), its start elided when it is longer.
+    void setTopTitleStart(int x);
+    QString shownTopTitle() const;
     void setSeriesLegend(int series, const QString& text);
     QString seriesLegend(int series) const;
 
@@ -114,6 +118,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -186,6 +191,8 @@ private:
     std::vector<Series> series_;
     QString titles_[4];
     QCPTextElement* topTitle_ = nullptr;
+    int topTitleStart_ = 0;
+    void showTopTitle();
     // Changed while hidden: drawn afresh when next painted or rendered.
     bool stale_ = false;
 };

@@ -1,5 +1,6 @@
 // Plotting through the real windows: the main window's "Plot Voltage File", the graph
 // window's added curves and the working copies' end, on the offscreen platform.
+#include "Pixels.h"
 #include "WindowFixture.h"
 
 #include "Graph.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -120,6 +122,26 @@ TEST_F(PlotWindowTest, APlotShowsTheCurveTheEstimateAndTheFileName)
     EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".$tmp")));
     // The chosen file's folder is where the next dialog starts.
     EXPECT_EQ(form->platform().workingDir, QFileInfo(file).absolutePath());
+}
+
+TEST_F(PlotWindowTest, ALongFileNameKeepsItsEndAndStaysRightOfTheButton)
+{
+    const QString name = QStringLiteral("/Bat1_Dsch_05-03-2026_143005.txt");
+    const QString file = write(QString(150, QLatin1Char('d')) + name, ramp(20));
+    TGraph_Form* g = plot(file);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Graph1->title(2), file);
+    const QString shown = g->Graph1->shownTopTitle();
+    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(name)) << shown.toStdString();
+    // Nothing of the title is painted left of the button, where it began before.
+    QImage window(g->size(), QImage::Format_RGB32);
+    g->render(&window);
+    const QRect button = g->Add_Voltage_Curve_BitBtn->geometry();
+    const QImage leftOfButton = window.copy(QRect(QPoint(0, button.top()), QPoint(button.left() - 1, button.bottom())));
+    EXPECT_EQ(simtest::pixelsNear(leftOfButton, Qt::black, 90), 0);
+    const QImage rightOfButton = window.copy(QRect(QPoint(button.right() + 1, button.top()), QPoint(g->width() - 1, button.bottom())));
+    EXPECT_GT(simtest::pixelsNear(rightOfButton, Qt::black, 90), 100);
 }
 
 // The estimate from the middle record, and when there is none.
