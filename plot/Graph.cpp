@@ -263,6 +263,9 @@ CurveStatisticsWindow* TGraph_Form::showStatistics()
         curves.push_back({legendOf(c.file).toStdString(), *s});
     }
     auto* window = new CurveStatisticsWindow(curves, this);
+    // Over the graph window it measures, not wherever the desktop puts a new window.
+    window->adjustSize();
+    window->move(frameGeometry().center() - window->rect().center());
     window->show();
     return window;
 }

@@ -99,6 +99,8 @@ TEST_F(CurveStatisticsWindowTest, OneRowPerCurveWithTheMeasuredFiguresRightAlign
                 << r << "," << c;
     // Every cell is seen whole.
     EXPECT_GE(t.viewport()->width(), t.horizontalHeader()->length());
+    // It opens over the graph window.
+    EXPECT_LE((w->geometry().center() - rig.window->geometry().center()).manhattanLength(), 40);
 }
 
 TEST_F(CurveStatisticsWindowTest, TheFiguresAreOfTheWorkingCopyThatWasPlotted)
