@@ -192,10 +192,6 @@ public:
     void Plot_Volt_BitBtnClick();
     // Deletes this run's working copies and closes the graph windows; never refuses.
     void Application_CloseQuery();
-    // One graph window of `files`, the first plotted and the others added, not shown;
-    // null, with the messages given, when the first cannot be plotted. `failed` counts the
-    // files missing or unreadable.
-    TGraph_Form* plotFiles(const QStringList& files, int* failed = nullptr);
     const WorkingCopies& workingCopies() const { return workingCopies_; }
 
     // Procedures the confirmation windows' YES buttons run.

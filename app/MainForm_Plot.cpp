@@ -78,28 +78,6 @@ void TMain_Form::Plot_Volt_BitBtnClick()
     graph->show();
 }
 
-TGraph_Form* TMain_Form::plotFiles(const QStringList& files, int* failed)
-{
-    int failures = 0;
-    TGraph_Form* previous = app_.Graph;
-    TGraph_Form* graph = newGraphWindow();
-    if (files.isEmpty() || !graph->plotFile(files.front())) {
-        discardGraphWindow(graph, previous);
-        graph = nullptr;
-        ++failures;
-    } else {
-        for (qsizetype i = 1; i < files.size(); ++i) {
-            // Past the tenth curve the limit message is the answer, not a failure.
-            const bool room = graph->Graph1->ThisSerie() < TGraph_Form::kMaxCurves - 1;
-            if (!graph->addCurveFile(files[i]) && room)
-                ++failures;
-        }
-    }
-    if (failed)
-        *failed = failures;
-    return graph;
-}
-
 void TMain_Form::Application_CloseQuery()
 {
     // Only the copies this run made, wherever they are: a user's own "$tmp" files stay.
