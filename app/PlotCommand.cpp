@@ -18,6 +18,7 @@
 
 #include <future>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -39,7 +40,10 @@ QString render(QWidget* window, const QString& out)
         window->render(&painter);
         return painter.end() ? QString() : QStringLiteral("cannot finish it");
     }
-    QImage image(window->size(), QImage::Format_RGB32);
+    // At the window's size in the screen's pixels, as a grab of it would be.
+    const qreal ratio = window->devicePixelRatioF();
+    QImage image(window->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     window->render(&image);
     if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
         return writePng(image, out);
@@ -70,11 +74,15 @@ int runPlotCommand(const QStringList& names, const QString& image)
     QStringList files;
     for (const QString& name : names)
         files << QFileInfo(name).absoluteFilePath();
-    // Read ahead on worker threads, all at once: the chart takes them one by one, in order,
-    // and keeps their points without a copy. Past the tenth file there may be no room, and a
-    // file the plot refuses must not be copied.
-    CurvePrefetch ahead(copies, files.mid(0, TGraph_Form::kMaxCurves), TGraph_Form::kMaxCurves);
-    services.scan = [&ahead](const QString& file) { return ahead.take(file); };
+    // Read ahead on worker threads: the chart takes them one by one, in order, and keeps
+    // their points without a copy. The first alone: when it fails nothing else is plotted,
+    // and so nothing else is copied. Then the others up to the tenth, all at once: past it
+    // there may be no room, and a file the plot refuses must not be copied.
+    CurvePrefetch firstFile(copies, files.mid(0, 1), 1);
+    std::optional<CurvePrefetch> otherFiles;
+    services.scan = [&firstFile, &otherFiles](const QString& file) {
+        return otherFiles ? otherFiles->take(file) : firstFile.take(file);
+    };
     QPointer<TGraph_Form> graph = new TGraph_Form(services);
     if (!image.isEmpty()) {
         // The first drawing loads the fonts: done while the files are read, it is not waited
@@ -88,6 +96,8 @@ int runPlotCommand(const QStringList& names, const QString& image)
     if (!plotted) {
         ++failed;
     } else {
+        otherFiles.emplace(copies, files.mid(1, TGraph_Form::kMaxCurves - 1),
+                           TGraph_Form::kMaxCurves - 1);
         for (qsizetype i = 1; i < files.size(); ++i) {
             // Past the tenth curve the limit message is the answer, not a failure.
             const bool room = graph->Graph1->ThisSerie() < TGraph_Form::kMaxCurves - 1;
@@ -96,7 +106,8 @@ int runPlotCommand(const QStringList& names, const QString& image)
         }
     }
     int code = failed == 0 ? 0 : 1;
-    ahead.wait(); // what it still reads is never plotted, but its copies are deleted with the rest
+    if (otherFiles)
+        otherFiles->wait(); // what it still reads is not plotted, but its copies are deleted too
     if (plotted && !image.isEmpty()) {
         // The image needs the chart, not the copies: they go while it is drawn.
         auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });

@@ -57,6 +57,11 @@ QString writePng(const QImage& image, const QString& path)
     header.append("\x08\x02\x00\x00\x00", 5); // 8 bits, RGB, deflate, filters, no interlace
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     appendChunk(png, "IHDR", header);
+    QByteArray density; // 96 dots an inch, as the screen's images say
+    appendBigEndian(density, 3780);
+    appendBigEndian(density, 3780);
+    density.append('\x01'); // the unit: metres
+    appendChunk(png, "pHYs", density);
     appendChunk(png, "IDAT", packed);
     appendChunk(png, "IEND", {});
 

@@ -1,5 +1,7 @@
 #include "CurvePrefetch.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 CurvePrefetch::CurvePrefetch(WorkingCopies& copies, QStringList files, int ahead)
@@ -10,17 +12,30 @@ CurvePrefetch::CurvePrefetch(WorkingCopies& copies, QStringList files, int ahead
 
 CurvePrefetch::~CurvePrefetch() = default; // the futures wait for their reads
 
+namespace {
+
+// Where a file's working copy goes beside it, whatever links the path takes: two files of
+// one copy are never read at once.
+QString copyPlace(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+} // namespace
+
 void CurvePrefetch::startMore()
 {
     while (next_ < files_.size() && static_cast<int>(running_.size()) < ahead_) {
         const QString& file = files_[next_];
-        // The same file again waits until its earlier read is taken.
+        // The same copy again waits until its earlier read is taken.
+        const QString place = copyPlace(file);
         if (std::any_of(running_.begin(), running_.end(),
-                        [&](const auto& r) { return r.first == file; }))
+                        [&](const auto& r) { return copyPlace(r.first) == place; }))
             return;
-        running_.emplace_back(file, std::async(std::launch::async, [this, file] {
-                                  return scanCurve(copies_, file);
-                              }));
+        running_.emplace_back(file, std::async(std::launch::async,
+                                               [this, file] { return scanCurve(copies_, file); }));
         ++next_;
     }
 }

@@ -12,7 +12,7 @@ class WorkingCopies;
 
 // Reads the files of a report ahead, a few at a time on worker threads, and hands each scan
 // over when the plot asks for its file. A file asked for that is not being read ahead is read
-// then. Two reads of one file never run at once: they would share its working copy.
+// then. Two reads of one working copy never run at once, by whatever path they name it.
 class CurvePrefetch {
 public:
     CurvePrefetch(WorkingCopies& copies, QStringList files, int ahead);

@@ -20,14 +20,15 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file)
     }
     QFile copy(made.path);
     if (!copy.open(QIODevice::ReadOnly)) {
-        scan.failure = QStringLiteral("Cannot read ") + made.path + QStringLiteral(": ") +
-                       copy.errorString();
+        scan.failure =
+            QStringLiteral("Cannot read ") + made.path + QStringLiteral(": ") + copy.errorString();
         return scan;
     }
     scan.copy = made.path;
     plot::Extremes& e = scan.extremes;
-    scan.failure = readVoltagePoints(
-        copy, [&](const plot::Point& p, std::string_view) { plot::addToFirstPass(e, p.extremesVolts); });
+    scan.failure = readVoltagePoints(copy, [&](const plot::Point& p, std::string_view) {
+        plot::addToFirstPass(e, p.extremesVolts);
+    });
     if (!scan.failure.isEmpty())
         return scan;
 

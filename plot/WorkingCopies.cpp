@@ -75,8 +75,8 @@ QString WorkingCopies::copyOver(const QString& from, const QString& to)
         return reason(error);
     }
     // Exclusive: a name that appeared meanwhile is not written through.
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                           status.st_mode & 0666);
+    const int out = ::open(QFile::encodeName(to).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0666);
     if (out < 0) {
         const int error = errno;
         ::close(in);

@@ -82,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReopenTest, ::testing::ValuesIn(kReopens),
 // Writing points in bulk leaves what writing them one by one leaves.
 struct BulkCase {
     const char* name;
-    int before;     // points of series 0 written one by one first (value 5)
-    int thisPoint;  // ThisPoint when the bulk comes
+    int before;    // points of series 0 written one by one first (value 5)
+    int thisPoint; // ThisPoint when the bulk comes
     int thisSerie;
-    int bulk;       // points in the bulk
+    int bulk; // points in the bulk
 };
 
 const BulkCase kBulks[] = {
@@ -194,7 +194,8 @@ TEST(Chartfx, CloseDataHandsTheSeriesToTheEngine)
 
     chart.setThisSerie(0);
     chart.setValue(0, 9);
-    EXPECT_EQ(chart.graph(0)->data()->at(0)->value, 6) << "a write reached the engine before close data";
+    EXPECT_EQ(chart.graph(0)->data()->at(0)->value, 6)
+        << "a write reached the engine before close data";
     EXPECT_EQ(chart.Value(0), 9);
 }
 

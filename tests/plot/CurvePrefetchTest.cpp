@@ -97,6 +97,34 @@ TEST_P(CurvePrefetchTest, EachScanIsTheOneReadAtItsTurn)
 INSTANTIATE_TEST_SUITE_P(Orders, CurvePrefetchTest, ::testing::ValuesIn(kOrders),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// One file named through a linked folder too has one working copy: read one after the other.
+TEST(CurvePrefetch, AFileUnderTwoNamesIsReadOnceAtATime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
+    const QString real = dir.filePath(QStringLiteral("real/a.txt"));
+    const QString linked = dir.filePath(QStringLiteral("link/a.txt"));
+    writeRamp(real, 5000, 9.9, 400);
+    CurveScan atTurn;
+    {
+        WorkingCopies copies;
+        atTurn = scanCurve(copies, real);
+        copies.deleteAll();
+    }
+    for (int run = 0; run < 5; ++run) {
+        WorkingCopies copies;
+        CurvePrefetch ahead(copies, {real, linked, real}, 3);
+        for (const QString& name : {real, linked, real}) {
+            CurveScan expected = atTurn;
+            expected.copy = name + QStringLiteral(".$tmp");
+            expectSame(ahead.take(name), expected, name.toStdString());
+        }
+        copies.deleteAll();
+    }
+}
+
 // Files read ahead and never taken still leave their copies to the run, which deletes them.
 TEST(CurvePrefetch, WaitingMakesEveryCopyKnownForTheDeletion)
 {

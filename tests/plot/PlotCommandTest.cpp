@@ -91,6 +91,23 @@ TEST_P(PlotCommandTest, ImageOfTheWindow)
     }
 }
 
+// When the first file cannot be plotted nothing else is, and nothing else is copied: a file
+// of the copy's name beside a later one is the user's.
+TEST(PlotCommand, AFailedFirstFileLeavesTheOthersUntouched)
+{
+    QTemporaryDir dir;
+    writeRamp(dir.filePath("b.txt"), 120, 7.0);
+    QFile mine(dir.filePath("b.txt.$tmp"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("mine");
+    mine.close();
+    const QString out = dir.filePath("out.png");
+    EXPECT_EQ(runPlotCommand({dir.filePath("missing.txt"), dir.filePath("b.txt")}, out), 1);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "mine");
+}
+
 INSTANTIATE_TEST_SUITE_P(Args, PlotCommandTest, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.name); });
 

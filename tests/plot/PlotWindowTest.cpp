@@ -138,9 +138,11 @@ TEST_F(PlotWindowTest, ALongFileNameKeepsItsEndAndStaysRightOfTheButton)
     QImage window(g->size(), QImage::Format_RGB32);
     g->render(&window);
     const QRect button = g->Add_Voltage_Curve_BitBtn->geometry();
-    const QImage leftOfButton = window.copy(QRect(QPoint(0, button.top()), QPoint(button.left() - 1, button.bottom())));
+    const QImage leftOfButton =
+        window.copy(QRect(QPoint(0, button.top()), QPoint(button.left() - 1, button.bottom())));
     EXPECT_EQ(simtest::pixelsNear(leftOfButton, Qt::black, 90), 0);
-    const QImage rightOfButton = window.copy(QRect(QPoint(button.right() + 1, button.top()), QPoint(g->width() - 1, button.bottom())));
+    const QImage rightOfButton = window.copy(
+        QRect(QPoint(button.right() + 1, button.top()), QPoint(g->width() - 1, button.bottom())));
     EXPECT_GT(simtest::pixelsNear(rightOfButton, Qt::black, 90), 100);
 }
 
