@@ -5,6 +5,7 @@
 #include "Graph.h"
 #include "PngWriter.h"
 #include "QtPrompts.h"
+#include "QuitSignals.h"
 #include "TChartfx.h"
 #include "WorkingCopies.h"
 
@@ -56,6 +57,10 @@ int runPlotCommand(const QStringList& names, const QString& image)
 {
     // Only the graph window: a report does not wait for the main window to be built.
     WorkingCopies copies;
+    // A shown window ended from outside deletes its copies as a close would.
+    std::optional<QuitSignals> quitOnSignals;
+    if (image.isEmpty())
+        quitOnSignals.emplace([] { QApplication::quit(); });
     PlotServices services;
     services.copies = &copies;
     services.message = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };

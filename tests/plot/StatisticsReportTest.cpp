@@ -1,9 +1,14 @@
 // `cycler-config --plot FILE... --stats`: the program itself, as a report script runs it.
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -63,6 +68,35 @@ TEST(StatisticsReport, AFileThatCannotBeReadFailsWithItsPath)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("missing.txt")) << r.err.toStdString();
+}
+
+// A shown plot ended from outside (kill, a closed terminal) ends as a close would.
+TEST(PlotProgram, AShownPlotEndedFromOutsideDeletesItsWorkingCopy)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.txt");
+    const QString copy = file + ".$tmp";
+    write(file, "000030, 7.41,500\r\n000060, 7.40,500\r\n");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        QProcess p;
+        p.setProgram(QStringLiteral(CYCLER_CONFIG_PATH));
+        p.setArguments({"--plot", file});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start();
+        ASSERT_TRUE(p.waitForStarted());
+        // The window is up once the copy it reads is made.
+        const QDeadlineTimer deadline(20000);
+        while (!QFile::exists(copy) && !deadline.hasExpired() && p.state() == QProcess::Running)
+            p.waitForFinished(20);
+        ASSERT_TRUE(QFile::exists(copy)) << p.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(p.exitCode(), 0) << signal;
+        EXPECT_FALSE(QFile::exists(copy)) << signal;
+    }
 }
 
 } // namespace
