@@ -192,6 +192,9 @@ public:
     void Plot_Volt_BitBtnClick();
     // Deletes this run's working copies and closes the graph windows; never refuses.
     void Application_CloseQuery();
+    // The program ended from outside (a signal): what a close does, whatever window is up,
+    // then `quit` — once the running exchange has ended, never inside it.
+    void endFromOutside(std::function<void()> quit);
     const WorkingCopies& workingCopies() const { return workingCopies_; }
 
     // Procedures the confirmation windows' YES buttons run.

@@ -78,6 +78,16 @@ void TMain_Form::Plot_Volt_BitBtnClick()
     graph->show();
 }
 
+void TMain_Form::endFromOutside(std::function<void()> quit)
+{
+    static const char kEnd = 0; // held like a timer's tick, one however many signals came
+    gate_.tick(&kEnd, [this, quit = std::move(quit)] {
+        Application_CloseQuery();
+        if (quit)
+            quit();
+    });
+}
+
 void TMain_Form::Application_CloseQuery()
 {
     // Only the copies this run made, wherever they are: a user's own "$tmp" files stay.

@@ -3,6 +3,7 @@
 #include "CurveStatisticsFile.h"
 #include "CyclerApplication.h"
 #include "PlotCommand.h"
+#include "QuitSignals.h"
 
 #include <QApplication>
 
@@ -49,6 +50,8 @@ int main(int argc, char* argv[])
     Platform platform = Platform::real();
     enterVoltageFileFolder(platform);
     CyclerApplication app(std::move(platform));
+    // Ended from outside, it deletes its working copies as a close would.
+    const QuitSignals quit([&app] { app.mainForm().endFromOutside([] { QApplication::quit(); }); });
     app.mainForm().show();
     return QApplication::exec();
 }

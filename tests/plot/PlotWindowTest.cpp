@@ -3,7 +3,9 @@
 #include "Pixels.h"
 #include "WindowFixture.h"
 
+#include "ExchangeGate.h"
 #include "Graph.h"
+#include "QuitSignals.h"
 #include "TChartfx.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -374,6 +377,30 @@ TEST_F(PlotWindowTest, EachGraphWindowAddsToItselfAndClosesItself)
     two->close();
     EXPECT_TRUE(graphWindows().empty());
     EXPECT_EQ(windows().Graph, nullptr);
+}
+
+// Ended by a signal, the program does what a close does, though not inside an exchange.
+TEST_F(PlotWindowTest, EndedFromOutsideItDeletesItsCopiesOnceTheExchangeHasEnded)
+{
+    const QString a = write(QStringLiteral("a.txt"), ramp(5));
+    ASSERT_NE(plot(a), nullptr);
+    const QString copy = a + QStringLiteral(".$tmp");
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    int quits = 0;
+    const QuitSignals ending([&] { form->endFromOutside([&] { ++quits; }); });
+    {
+        const ExchangeGate::Scope exchange(form->gate());
+        ::raise(SIGTERM);
+        ::raise(SIGHUP);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(QFileInfo::exists(copy)) << "deleted inside the exchange";
+        EXPECT_EQ(quits, 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(graphWindows().empty());
+    EXPECT_TRUE(QFileInfo::exists(a));
 }
 
 TEST_F(PlotWindowTest, AtCloseExactlyThisRunsCopiesAreDeleted)
