@@ -39,6 +39,11 @@ struct FileOpenDialogSettings {
     QString title = QStringLiteral("Select Volt File to Plot...");
 };
 
+// Asks for a voltage file to plot, starting in `folder`; the chosen file's folder becomes the
+// working directory, as the dialog leaves it.
+std::optional<QString> askVoltFile(cyclerlink::Prompts& prompts, const FileOpenDialogSettings& d,
+                                   const QString& folder);
+
 // The never-visible file list: the names of a folder's files matching a mask.
 struct FileListBox {
     QString directory;

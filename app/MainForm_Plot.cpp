@@ -13,21 +13,27 @@ TMain_Form::GraphWindows::~GraphWindows()
         delete graph.data();
 }
 
-std::optional<QString> TMain_Form::chooseVoltFile()
+std::optional<QString> askVoltFile(cyclerlink::Prompts& prompts, const FileOpenDialogSettings& d,
+                                   const QString& folder)
 {
-    const auto& d = Plot_Volt_File_OpenDialog;
-    const auto chosen =
-        platform_.prompts->openFile(d.title.toStdString(), d.filter.toStdString(),
-                                    d.defaultExt.toStdString(), platform_.workingDir.toStdString());
+    const auto chosen = prompts.openFile(d.title.toStdString(), d.filter.toStdString(),
+                                         d.defaultExt.toStdString(), folder.toStdString());
     if (!chosen)
         return std::nullopt;
     const QString file = QString::fromStdString(*chosen);
     // The dialog leaves the chosen file's folder as the working directory.
-    const QString folder = QFileInfo(file).absolutePath();
-    if (QFileInfo(folder).isDir()) {
-        platform_.workingDir = folder;
-        QDir::setCurrent(folder);
-    }
+    const QString chosenFolder = QFileInfo(file).absolutePath();
+    if (QFileInfo(chosenFolder).isDir())
+        QDir::setCurrent(chosenFolder);
+    return file;
+}
+
+std::optional<QString> TMain_Form::chooseVoltFile()
+{
+    const auto file =
+        askVoltFile(*platform_.prompts, Plot_Volt_File_OpenDialog, platform_.workingDir);
+    if (file && QFileInfo(QFileInfo(*file).absolutePath()).isDir())
+        platform_.workingDir = QFileInfo(*file).absolutePath();
     return file;
 }
 

@@ -64,17 +64,9 @@ int runPlotCommand(const QStringList& names, const QString& image)
     PlotServices services;
     services.copies = &copies;
     services.message = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };
-    const FileOpenDialogSettings dialog;
-    services.chooseFile = [&dialog]() -> std::optional<QString> {
+    services.chooseFile = [] {
         QtPrompts prompts;
-        const auto chosen =
-            prompts.openFile(dialog.title.toStdString(), dialog.filter.toStdString(),
-                             dialog.defaultExt.toStdString(), QDir::currentPath().toStdString());
-        if (!chosen)
-            return std::nullopt;
-        const QString file = QString::fromStdString(*chosen);
-        QDir::setCurrent(QFileInfo(file).absolutePath());
-        return file;
+        return askVoltFile(prompts, FileOpenDialogSettings{}, QDir::currentPath());
     };
     QStringList files;
     for (const QString& name : names)
