@@ -1,4 +1,5 @@
 // The chart layer's semantics the plot relies on, on a real chart (offscreen).
+#include "Pixels.h"
 #include "TChartfx.h"
 
 #include <QApplication>
@@ -319,13 +320,7 @@ TEST(Chartfx, AHiddenChartRenderedAgainShowsWhatChangedMeanwhile)
     const auto redPixels = [&chart] {
         QImage image(chart.size(), QImage::Format_RGB32);
         chart.render(&image);
-        int red = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor p = image.pixelColor(x, y);
-                red += p.red() > 200 && p.green() < 80 && p.blue() < 80;
-            }
-        return red;
+        return simtest::pixelsNear(image, QColor(255, 0, 0), 59);
     };
     EXPECT_EQ(redPixels(), 0);
     chart.setAxisSetting(0, 5);
