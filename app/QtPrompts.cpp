@@ -43,8 +43,14 @@ std::optional<std::string> QtPrompts::openFile(const std::string& title, const s
                                                const std::string& defaultSuffix,
                                                const std::string& directory)
 {
+    // A filter of a bare extension (".txt") means the files that have it: as a pattern of
+    // its own it would match only a file of that name, and the folder would look empty.
+    QString pattern = QString::fromStdString(filter);
+    if (pattern.startsWith(QLatin1Char('.')) && !pattern.contains(QLatin1Char('*')) &&
+        !pattern.contains(QLatin1Char('(')))
+        pattern += QStringLiteral(" (*") + pattern + QLatin1Char(')');
     QFileDialog dialog(nullptr, QString::fromStdString(title), QString::fromStdString(directory),
-                       QString::fromStdString(filter));
+                       pattern);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));

@@ -8,10 +8,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -170,6 +174,42 @@ TEST(QtPromptsTest, ClosingTheOpenErrorTriesAgain)
             EXPECT_EQ(s.text, "Error opening COM1: ");
         EXPECT_EQ(worker.leftUp, 0);
     }
+}
+
+// The plot's dialog, filter ".txt": the folder's voltage files are listed, nothing else.
+TEST(QtPromptsFileDialog, ABareExtensionFilterListsTheFilesWithIt)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"Bat1_Dsch.txt", "Bat2_Chrg.txt", "notes.csv"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList listed;
+    QTimer poll;
+    poll.setInterval(10);
+    int turns = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        const QModelIndex root = view ? view->rootIndex() : QModelIndex();
+        const int rows = view ? view->model()->rowCount(root) : 0;
+        // The folder is read on another thread; stop once it shows or after 2 s.
+        if (rows >= 2 || ++turns > 200) {
+            for (int r = 0; r < rows; ++r)
+                listed << view->model()->index(r, 0, root).data().toString();
+            dialog->reject();
+        }
+    });
+    poll.start();
+    QtPrompts prompts;
+    EXPECT_EQ(
+        prompts.openFile("Select Volt File to Plot...", ".txt", "txt", dir.path().toStdString()),
+        std::nullopt);
+    listed.sort();
+    EXPECT_EQ(listed,
+              QStringList({QStringLiteral("Bat1_Dsch.txt"), QStringLiteral("Bat2_Chrg.txt")}));
 }
 
 } // namespace
