@@ -2,7 +2,33 @@
 
 #include <QCommandLineParser>
 
+#include <array>
+
 namespace {
+
+constexpr std::array kOptions{
+    OptionEntry{"h", "help", "", "", "Show this help and exit."},
+    OptionEntry{"v", "version", "", "", "Show the version and exit."},
+    OptionEntry{"", "plot", "", "FILE...",
+                "Show the voltage files in one graph window, the first plotted and each "
+                "further one added."},
+    OptionEntry{"", "image", "OUT", "",
+                "With --plot: render that window to OUT (.png or .pdf) and exit, showing "
+                "nothing."},
+    OptionEntry{"", "stats", "", "",
+                "With --plot: print each file's records, duration, voltages, mean current, "
+                "measured charge and energy, tab-separated, and exit."},
+};
+
+constexpr std::array kUsageForms{"[OPTIONS]", "--plot FILE... [--image OUT | --stats]"};
+
+constexpr const char* kSummary =
+    "Configuration tool for a two-slot battery cycler on an RS-232 serial port.";
+
+// Said after the options, in both texts.
+constexpr const char* kOtherOptions =
+    "Any other option is refused with a one-line message and exit status 2; Qt's own "
+    "options (-platform, -style and the like) are passed on to Qt.";
 
 CommandLine answer(CommandLine::Action action, const QString& text)
 {
@@ -12,23 +38,150 @@ CommandLine answer(CommandLine::Action action, const QString& text)
     return c;
 }
 
+QString names(const OptionEntry& o)
+{
+    QString text = *o.shortName ? QString("-%1, --%2").arg(o.shortName, o.longName)
+                                : QString("--%1").arg(o.longName);
+    if (*o.value)
+        text += QString(' ') + o.value;
+    if (*o.arguments)
+        text += QString(' ') + o.arguments;
+    return text;
+}
+
+// Words of `text` in lines of at most `width` characters after `indent` spaces; the first
+// line's indent is the caller's.
+QString wrapped(const QString& text, qsizetype indent, qsizetype width)
+{
+    QString out;
+    qsizetype column = 0;
+    for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+        if (column > 0 && column + 1 + word.size() > width) {
+            out += '\n' + QString(indent, ' ');
+            column = 0;
+        } else if (column > 0) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+    }
+    return out;
+}
+
+// Text for troff: no hyphen may become a typographic one, no line may start a request.
+QString roff(const QString& text)
+{
+    QString out = text;
+    out.replace('\\', "\\e").replace('-', "\\-");
+    if (out.startsWith('.') || out.startsWith('\''))
+        out.prepend("\\&");
+    return out;
+}
+
+// "--plot FILE... [--image OUT | --stats]" with options bold and the rest in italics,
+// brackets and bars upright.
+QString roffForm(const QString& form)
+{
+    QString out;
+    for (const QString& word : form.split(' ', Qt::SkipEmptyParts)) {
+        QString core = word;
+        QString before;
+        QString after;
+        while (!core.isEmpty() && core.front() == '[') {
+            before += '[';
+            core.remove(0, 1);
+        }
+        while (!core.isEmpty() && core.back() == ']') {
+            after += ']';
+            core.chop(1);
+        }
+        if (!out.isEmpty())
+            out += ' ';
+        out += before;
+        if (core == "|")
+            out += '|';
+        else if (core.startsWith('-'))
+            out += "\\fB" + roff(core) + "\\fR";
+        else
+            out += "\\fI" + roff(core) + "\\fR";
+        out += after;
+    }
+    return out;
+}
+
 } // namespace
+
+std::span<const OptionEntry> optionTable()
+{
+    return kOptions;
+}
+
+std::span<const char* const> usageForms()
+{
+    return kUsageForms;
+}
+
+QString helpText()
+{
+    constexpr qsizetype kColumn = 19; // where descriptions start
+    constexpr qsizetype kWidth = 79;
+    QString text;
+    for (std::size_t i = 0; i < kUsageForms.size(); ++i)
+        text += QString(i == 0 ? "Usage: " : "       ") + "cycler-config " + kUsageForms[i] + "\n";
+    text += QString(kSummary) + "\nWithout options it opens its main window.\n\nOptions:\n";
+    for (const OptionEntry& o : kOptions) {
+        QString line = "  " + names(o);
+        if (line.size() + 2 > kColumn)
+            line += '\n' + QString(kColumn, ' ');
+        else
+            line = line.leftJustified(kColumn);
+        text += line + wrapped(o.description, kColumn, kWidth - kColumn) + '\n';
+    }
+    text += '\n' + wrapped(kOtherOptions, 0, kWidth) + "\n\n";
+    text += "COM n opens the device in the environment variable CYCLER_COM<n>, else\n"
+            "/dev/ttyS<n-1>. See cycler-config(1).\n";
+    return text;
+}
+
+QString manPage(const QString& manTemplate, const QString& version)
+{
+    QString synopsis;
+    for (const char* form : kUsageForms)
+        synopsis += ".br\n.B cycler-config\n" + roffForm(form) + '\n';
+    synopsis.remove(0, QString(".br\n").size());
+
+    QString options;
+    for (const OptionEntry& o : kOptions) {
+        options += ".TP\n";
+        if (*o.shortName)
+            options += "\\fB\\-" + roff(o.shortName) + "\\fR, ";
+        options += "\\fB\\-\\-" + roff(o.longName) + "\\fR";
+        if (*o.value)
+            options += " \\fI" + roff(o.value) + "\\fR";
+        if (*o.arguments)
+            options += " \\fI" + roff(o.arguments) + "\\fR";
+        options += '\n' + roff(o.description) + '\n';
+    }
+    options += ".PP\n" + roff(kOtherOptions) + '\n';
+
+    QString page = manTemplate;
+    page.replace("@PROJECT_VERSION@", version);
+    page.replace("@SYNOPSIS@\n", synopsis);
+    page.replace("@OPTIONS@\n", options);
+    return page;
+}
 
 CommandLine parseCommandLine(const QStringList& arguments, const QString& version)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({"h", "help"}, "Show this help and exit.");
-    const QCommandLineOption showVersion({"v", "version"}, "Show the version and exit.");
-    const QCommandLineOption plot("plot", "Show the voltage files FILE... in a graph window.");
-    const QCommandLineOption image("image", "With --plot: render the window to OUT instead.",
-                                   "OUT");
-    parser.addOption(help);
-    parser.addOption(showVersion);
-    const QCommandLineOption stats("stats", "With --plot: print the curves' statistics instead.");
-    parser.addOption(plot);
-    parser.addOption(image);
-    parser.addOption(stats);
+    for (const OptionEntry& o : kOptions) {
+        QStringList optionNames{QString::fromLatin1(o.longName)};
+        if (*o.shortName)
+            optionNames.prepend(QString::fromLatin1(o.shortName));
+        parser.addOption(QCommandLineOption(optionNames, o.description, o.value));
+    }
     // Qt's own options (-platform, -style, ...) are taken by QApplication, not here.
     for (const char* qtOption : {"platform", "style", "display", "geometry", "qwindowgeometry",
                                  "qwindowtitle", "qwindowicon", "stylesheet", "plugin"})
@@ -38,39 +191,26 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
 
     if (!parser.parse(arguments))
         return answer(CommandLine::Action::Error, parser.errorText());
+    const bool plot = parser.isSet("plot");
+    const bool image = parser.isSet("image");
+    const bool stats = parser.isSet("stats");
     const QStringList files = parser.positionalArguments();
-    if (!parser.isSet(plot) && !files.isEmpty())
+    if (!plot && !files.isEmpty())
         return answer(CommandLine::Action::Error, "Unexpected argument '" + files.first() + "'.");
-    if (!parser.isSet(plot) && (parser.isSet(image) || parser.isSet(stats)))
+    if (!plot && (image || stats))
         return answer(CommandLine::Action::Error,
-                      (parser.isSet(image) ? "--image" : "--stats") + QString(" needs --plot."));
-    if (parser.isSet(help))
-        return answer(CommandLine::Action::Help,
-                      "Usage: cycler-config [OPTIONS]\n"
-                      "       cycler-config --plot FILE... [--image OUT | --stats]\n"
-                      "Configuration tool for a two-slot battery cycler on an RS-232 serial port.\n"
-                      "Without options it opens its main window.\n\n"
-                      "Options:\n"
-                      "  -h, --help     Show this help and exit.\n"
-                      "  -v, --version  Show the version and exit.\n"
-                      "  --plot         Show the voltage files in one graph window, the first\n"
-                      "                 plotted and each further one added.\n"
-                      "  --image OUT    With --plot: render that window to OUT (.png or .pdf)\n"
-                      "                 and exit, showing nothing.\n"
-                      "  --stats        With --plot: print each file's records, duration,\n"
-                      "                 voltages, mean current, measured charge and energy,\n"
-                      "                 tab-separated, and exit.\n\n"
-                      "COM n opens the device in the environment variable CYCLER_COM<n>, else\n"
-                      "/dev/ttyS<n-1>. See cycler-config(1).\n");
-    if (parser.isSet(showVersion))
+                      (image ? "--image" : "--stats") + QString(" needs --plot."));
+    if (parser.isSet("help"))
+        return answer(CommandLine::Action::Help, helpText());
+    if (parser.isSet("version"))
         return answer(CommandLine::Action::Version, "cycler-config " + version + "\n");
-    if (parser.isSet(plot)) {
+    if (plot) {
         if (files.isEmpty())
             return answer(CommandLine::Action::Error, "--plot needs at least one FILE.");
         CommandLine c = answer(CommandLine::Action::Plot, {});
         c.files = files;
-        c.image = parser.value(image);
-        c.stats = parser.isSet(stats);
+        c.image = parser.value("image");
+        c.stats = stats;
         return c;
     }
     return {};

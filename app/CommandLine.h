@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 // What the command line asks for. Without options the main window starts, as always.
 struct CommandLine {
     enum class Action { Run, Help, Version, Error, Plot };
@@ -14,5 +16,26 @@ struct CommandLine {
     bool stats = false; // print the files' statistics instead
 };
 
+// The program's options: the parser, --help and the man page are all made from this table,
+// so what the program takes and what it says it takes cannot part.
+struct OptionEntry {
+    const char* shortName; // "h", or empty
+    const char* longName;
+    const char* value;       // the value's name when the option takes one, else empty
+    const char* arguments;   // what follows on the line without being the option's value
+    const char* description; // one paragraph, wrapped where it is shown
+};
+std::span<const OptionEntry> optionTable();
+
+// The forms of the command line after the program's name, one per line of the synopsis.
+std::span<const char* const> usageForms();
+
 // `arguments` as the process got them, the program's name first.
 CommandLine parseCommandLine(const QStringList& arguments, const QString& version);
+
+// The --help text.
+QString helpText();
+
+// The man page: `manTemplate` with "@PROJECT_VERSION@", "@SYNOPSIS@" and "@OPTIONS@"
+// replaced; the last two each stand alone on a line.
+QString manPage(const QString& manTemplate, const QString& version);

@@ -1,7 +1,12 @@
 // The program's command line: the conventions of the platform's programs.
 #include "CommandLine.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -52,6 +57,140 @@ TEST(CommandLineTest, EachCommandLineGivesItsAction)
         }
         if (c.action == A::Error) {
             EXPECT_FALSE(result.text.contains('\n')) << "an error is one line";
+        }
+    }
+}
+
+// Each option as a text shows it: its names and value, then its description in one line.
+using OptionTexts = std::map<QString, QString>;
+
+// For failure messages that read as text.
+std::map<std::string, std::string> readable(const OptionTexts& options)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& [names, description] : options)
+        out[names.toStdString()] = description.toStdString();
+    return out;
+}
+
+QString simplified(const QString& text)
+{
+    return text.simplified();
+}
+
+// The options of --help: a line starting with two blanks and "-", the description after
+// the names or on the lines below, indented.
+OptionTexts helpOptions(const QString& help)
+{
+    OptionTexts options;
+    const QString list = help.section("Options:\n", 1).section("\n\n", 0, 0);
+    QString current;
+    for (const QString& line : list.split('\n')) {
+        static const QRegularExpression head("^  (-\\S+(?:,? \\S+)*)(?:  +(.*))?$");
+        if (const auto m = head.match(line); m.hasMatch()) {
+            current = m.captured(1);
+            options[current] = m.captured(2);
+        } else if (!current.isEmpty()) {
+            options[current] += ' ' + line;
+        }
+    }
+    for (auto& [names, description] : options)
+        description = simplified(description);
+    return options;
+}
+
+// The man page as man shows it, lines unbroken.
+QString renderedManPage(QString* warnings)
+{
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MANWIDTH", "1000");
+    env.insert("LC_ALL", "C.UTF-8");
+    man.setProcessEnvironment(env);
+    man.start("man", {"--warnings", "-l", CYCLER_MAN_PAGE});
+    if (!man.waitForFinished(60000) || man.exitCode() != 0)
+        return {};
+    *warnings = QString::fromUtf8(man.readAllStandardError());
+    return QString::fromUtf8(man.readAllStandardOutput());
+}
+
+// The man page's OPTIONS section: a head line, the description indented below it.
+OptionTexts manOptions(const QString& page)
+{
+    OptionTexts options;
+    const QString section =
+        page.section("\nOPTIONS\n", 1).section(QRegularExpression("\n\\S"), 0, 0);
+    QString current;
+    for (const QString& line : section.split('\n')) {
+        static const QRegularExpression head("^ {7}(-\\S.*)$");
+        if (const auto m = head.match(line); m.hasMatch()) {
+            current = simplified(m.captured(1));
+            options[current];
+        } else if (line.startsWith(QString(8, ' ')) && !current.isEmpty()) {
+            options[current] = simplified(options[current] + ' ' + line);
+        } else if (!line.trimmed().isEmpty()) {
+            current.clear(); // the paragraph after the list
+        }
+    }
+    return options;
+}
+
+QStringList manSynopsis(const QString& page)
+{
+    QStringList forms;
+    for (const QString& line : page.section("\nSYNOPSIS\n", 1).section("\n\n", 0, 0).split('\n'))
+        forms << line.simplified().remove(QRegularExpression("^cycler-config ?"));
+    return forms;
+}
+
+QStringList helpSynopsis(const QString& help)
+{
+    QStringList forms;
+    for (const QString& line : help.split('\n')) {
+        static const QRegularExpression form("^(?:Usage:|      ) cycler-config ?(.*)$");
+        if (const auto m = form.match(line); m.hasMatch())
+            forms << m.captured(1).simplified();
+    }
+    return forms;
+}
+
+TEST(CommandLineTest, ManPageAndHelpShowTheOptionsTheProgramTakes)
+{
+    const QString help = parseCommandLine({"cycler-config", "--help"}, "9.8.7").text;
+    QString warnings;
+    const QString page = renderedManPage(&warnings);
+    ASSERT_FALSE(page.isEmpty()) << "man -l " CYCLER_MAN_PAGE " failed";
+    EXPECT_EQ(warnings, QString()) << warnings.toStdString();
+
+    const OptionTexts fromHelp = helpOptions(help);
+    const OptionTexts fromMan = manOptions(page);
+    EXPECT_EQ(readable(fromHelp), readable(fromMan)) << "--help:\n"
+                                                     << help.toStdString() << "\nman page:\n"
+                                                     << page.toStdString();
+    EXPECT_EQ(helpSynopsis(help).join('\n').toStdString(),
+              manSynopsis(page).join('\n').toStdString());
+    EXPECT_FALSE(page.contains(QChar(0x2010))) << "a hyphen the reader cannot type";
+
+    // What both show is what the parser takes: every option, with its value.
+    ASSERT_EQ(fromHelp.size(), optionTable().size());
+    for (const OptionEntry& o : optionTable()) {
+        SCOPED_TRACE(o.longName);
+        QString names = *o.shortName ? QString("-%1, --%2").arg(o.shortName, o.longName)
+                                     : "--" + QString(o.longName);
+        if (*o.value)
+            names += QString(' ') + o.value;
+        if (*o.arguments)
+            names += QString(' ') + o.arguments;
+        ASSERT_EQ(fromHelp.count(names), 1u) << names.toStdString();
+        EXPECT_EQ(fromHelp.at(names), simplified(o.description));
+        QStringList arguments{"cycler-config", "--plot", "a.txt", "--" + QString(o.longName)};
+        if (*o.value)
+            arguments << "v";
+        EXPECT_NE(parseCommandLine(arguments, "9.8.7").action, CommandLine::Action::Error);
+        if (*o.shortName) {
+            EXPECT_NE(
+                parseCommandLine({"cycler-config", "-" + QString(o.shortName)}, "9.8.7").action,
+                CommandLine::Action::Error);
         }
     }
 }
