@@ -57,6 +57,10 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args)
         const std::string& value = args[++i];
         if (arg == "--link") {
             c.linkPath = value;
+        } else if (arg == "--write-voltage-files") {
+            if (value.empty())
+                return fail("--write-voltage-files needs a folder");
+            c.voltageFilesFolder = value;
         } else if (arg == "--trace") {
             c.traceFile = value;
         } else if (arg == "--speed") {
@@ -112,6 +116,11 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args)
             return fail("unknown option: " + arg);
         }
     }
+    // The files are written at once, with no terminal: options of the terminal do not apply.
+    if (!c.voltageFilesFolder.empty() &&
+        (!c.linkPath.empty() || !c.traceFile.empty() || c.speed != 1.0))
+        return fail("--write-voltage-files serves no terminal: it takes no --link, --speed "
+                    "or --trace");
     return result;
 }
 
@@ -160,6 +169,12 @@ Options:
   --capacity-factor F  actual / rated capacity of the packs, F or F1,F2 (default 0.9)
   --initial-charge F   state of charge at power-up, 0 to 1 (default 1)
   --self-discharge F   fraction of the capacity lost per day at rest (default 0)
+  --write-voltage-files DIR
+                       serve no terminal: write into DIR at once the voltage files that
+                       the tool's capture would write in real time of the whole job from
+                       power-up (a record every 30 s of simulated time, until the job
+                       ends or rests idle), print their paths and exit; the device
+                       options above apply, --link, --speed and --trace do not
   --help               this text
 )";
 }

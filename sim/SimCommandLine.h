@@ -15,6 +15,8 @@ struct SimConfig {
     std::string traceFile; // --trace: "-" for standard error
     int turnaroundMs = 5;  // --turnaround: the device's think time before an answer
     bool help = false;
+    // --write-voltage-files: write the voltage files of the whole job here and exit
+    std::string voltageFilesFolder;
 };
 
 struct CommandLineResult {

@@ -2,9 +2,11 @@
 
 #include "PtyServer.h"
 #include "SimCommandLine.h"
+#include "VoltageFileWriter.h"
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +43,21 @@ int main(int argc, char** argv)
     }
     if (parsed.config.help) {
         std::fputs(sim::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.config.voltageFilesFolder.empty()) {
+        const sim::VoltageFilesResult written = sim::writeVoltageFiles(
+            parsed.config.device, parsed.config.voltageFilesFolder, std::time(nullptr));
+        for (const sim::WrittenFile& file : written.files)
+            std::printf("%s\t%d records\n", file.path.c_str(), file.records);
+        if (!written.error.empty()) {
+            std::fprintf(stderr, "cycler-sim: %s\n", written.error.c_str());
+            return 1;
+        }
+        if (written.files.empty()) {
+            std::fputs("cycler-sim: no job runs from power-up (--off): no voltage files\n", stderr);
+            return 1;
+        }
         return 0;
     }
     if (pipe(stopPipe) != 0) {

@@ -51,6 +51,25 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_TRUE(c.help);
 }
 
+TEST(CommandLine, WritingVoltageFilesTakesTheDeviceOptionsButNoTerminalOnes)
+{
+    const auto r = sim::parseCommandLine(
+        {"--write-voltage-files", "demo", "--capacity-factor", "0.8", "--stage-flag", "always"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.config.voltageFilesFolder, "demo");
+    EXPECT_EQ(r.config.device.capacityFactor[0], 0.8);
+    EXPECT_TRUE(sim::parseCommandLine({}).config.voltageFilesFolder.empty());
+    for (const std::vector<std::string>& terminal :
+         {std::vector<std::string>{"--speed", "60"}, {"--link", "/tmp/c"}, {"--trace", "-"}}) {
+        std::vector<std::string> args{"--write-voltage-files", "demo"};
+        args.insert(args.end(), terminal.begin(), terminal.end());
+        EXPECT_NE(sim::parseCommandLine(args).error.find(terminal[0]), std::string::npos)
+            << terminal[0];
+    }
+    EXPECT_NE(sim::parseCommandLine({"--write-voltage-files"}).error, "");
+    EXPECT_NE(sim::helpText().find("--write-voltage-files DIR"), std::string::npos);
+}
+
 TEST(CommandLine, RejectsBadValuesWithAMessage)
 {
     const std::vector<std::vector<std::string>> cases = {
