@@ -260,6 +260,8 @@ private:
     bool centred_ = false;
     int progressStep_ = 10;
     QString statusHint_; // the status line's own hint
+    // Beside "Capture Voltage File ", shown while the capture cannot write its file.
+    QLabel* captureFileErrorMark_ = nullptr;
     WorkingCopies workingCopies_;
     // Every graph window not yet closed; they have no parent, so they go with this window.
     struct GraphWindows {

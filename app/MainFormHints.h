@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -22,9 +23,20 @@ inline const QString kTransferResultsHint = QStringLiteral(
     "This box shows setting transfer result, progress and also displays the Cycler Firmware "
     "(software) version after a Read or Write operation");
 
-inline const std::vector<HintRow>& mainFormHints()
+// Names the folder the capture writes to, which is the program's own only when it is not
+// installed.
+inline QString captureHint(const QString& voltageFileFolder)
 {
-    static const std::vector<HintRow> rows = {
+    return QStringLiteral("When checkmarked, initiates automated and repeated voltage and current "
+                          "measurements during the charge and discharge cycles. Results are saved "
+                          "in a text file in the folder ") +
+           QDir::toNativeSeparators(voltageFileFolder) +
+           QStringLiteral(". File names used are self-explanatory.");
+}
+
+inline std::vector<HintRow> mainFormHints(const QString& voltageFileFolder)
+{
+    return {
         {{"Number_Batt_RadioGroup"},
          "Selects how many batteries are connected to the Cycler. If \"One Battery\" is "
          "selected, the battery must be attached to Battery #1 contacts on the PCB."},
@@ -73,9 +85,7 @@ inline const std::vector<HintRow>& mainFormHints()
         {{"ReadVI_BitButton"},
          "Initiates a voltage and current measurement during a charge or discharge cycle."},
         {{"Capture_Voltage_File_CheckBox", "StaticText11", "StaticText12"},
-         "When checkmarked, initiates automated and repeated voltage and current measurements "
-         "during the charge and discharge cycles. Results are saved in a text file in the same "
-         "directory as the program. File names used are self-explanatory."},
+         captureHint(voltageFileFolder)},
         {{"Plot_Volt_BitBtn"},
          "Plots a graph of a saved Voltage file. Both Discharge and Charge stage voltage files "
          "can be plotted."},
@@ -88,5 +98,4 @@ inline const std::vector<HintRow>& mainFormHints()
           "Label31", "Firmware_Version_Label", "Label29"},
          kTransferResultsHint},
     };
-    return rows;
 }

@@ -13,7 +13,10 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -53,6 +56,29 @@ QLabel* caption(QWidget* parent, const QString& name, const QString& text, const
     QLabel* l = label(parent, name, text, geometry, bold, colour);
     l->setBuddy(buddy);
     return l;
+}
+
+constexpr int kErrorMarkSize = 14;
+
+// A red disc with a white "!", drawn for the screen's pixel ratio.
+QPixmap errorMark(int size)
+{
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRed);
+    p.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
+    QFont f = formFont();
+    f.setBold(true);
+    f.setPixelSize(size - 3);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QStringLiteral("!"));
+    return pixmap;
 }
 
 } // namespace
@@ -277,6 +303,13 @@ void TMain_Form::buildLogTab()
     StaticText11 = caption(lower, "StaticText11", "Capture Voltage File ", QRect(28, 52, 130, 16),
                            Capture_Voltage_File_CheckBox, true);
     StaticText12 = label(lower, "StaticText12", "(and Automatic V/I Read)", QRect(28, 70, 130, 16));
+    // Shown while the capture cannot write its file; the reason is its tool tip.
+    captureFileErrorMark_ = new QLabel(lower);
+    captureFileErrorMark_->setObjectName("Capture_File_Error_Mark");
+    captureFileErrorMark_->setPixmap(errorMark(kErrorMarkSize));
+    captureFileErrorMark_->setGeometry(140, 53, kErrorMarkSize, kErrorMarkSize);
+    captureFileErrorMark_->setAccessibleName("Voltage file not written");
+    captureFileErrorMark_->hide();
     Plot_Volt_BitBtn =
         button(lower, "Plot_Volt_BitBtn", "Plot Voltage File", QRect(158, 56, 96, 26));
     rule(lower, QRect(260, 4, 3, 92), QFrame::VLine);
@@ -361,7 +394,7 @@ void TMain_Form::buildAboutTab()
 
 void TMain_Form::setHints()
 {
-    for (const HintRow& row : mainFormHints()) {
+    for (const HintRow& row : mainFormHints(platform_.programDir)) {
         for (const QString& name : row.controls) {
             QWidget* w = findChild<QWidget*>(name);
             Q_ASSERT_X(w, "setHints", qPrintable(name));

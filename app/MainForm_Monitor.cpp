@@ -13,7 +13,18 @@
 #include <QTimer>
 
 namespace {
+
 const QColor kGreen{0, 128, 0};
+
+// The status line's "File Error" goes back to idle after 5 s; the mark stays until a record
+// is written again, so a failure that repeats on every tick does not look like success.
+void showFileFailure(QLabel* mark, const QString& failure)
+{
+    mark->setToolTip(failure);
+    mark->setAccessibleDescription(failure);
+    mark->setVisible(!failure.isEmpty());
+}
+
 } // namespace
 
 void TMain_Form::showStatus(const QString& text, const QColor& colour, const QString& hint)
@@ -135,10 +146,13 @@ void TMain_Form::Volt_Read_TimerTimer()
     const long long elapsed = monitor::elapsedSeconds(captureStart_.msecsTo(platform_.now()));
     const std::string record = monitor::voltageRecord(elapsed, Bat_Volt_Val->text().toStdString(),
                                                       Bat_Curr_Val->text().toStdString());
-    if (const auto failure = monitor::appendRecord(CurrentVoltFileName.toStdString(), record)) {
+    const auto failure = monitor::appendRecord(CurrentVoltFileName.toStdString(), record);
+    const QString reason =
+        failure ? CurrentVoltFileName + ": " + QString::fromStdString(*failure) : QString();
+    showFileFailure(captureFileErrorMark_, reason);
+    if (failure) {
         // The capture stays on: the next tick tries again.
-        showStatus("File Error", widgets::kRed,
-                   CurrentVoltFileName + ": " + QString::fromStdString(*failure));
+        showStatus("File Error", widgets::kRed, reason);
         restartStatusEraseTimer();
     }
 }

@@ -19,8 +19,9 @@ using BeforeAveraging = std::function<void()>;
 
 struct ReadingResult {
     ReadingStatus status = ReadingStatus::CommunicationError;
-    // With InStage: the means of all samples, or none when an answer to V was garbled or
-    // missing (the reading is void). Empty otherwise, since no V was sent.
+    // With InStage: the means of all samples, or none when an answer to V was garbled, cut
+    // short of count B's last digit or missing (the reading is void). Empty otherwise, since no V
+    // was sent.
     std::optional<Means> means;
 };
 

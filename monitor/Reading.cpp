@@ -23,9 +23,7 @@ std::string rightAligned(std::string_view text, std::size_t width)
 
 std::optional<unsigned> countAt(std::string_view reply, std::size_t first)
 {
-    if (first < 1 || reply.size() < first)
-        return std::nullopt;
-    const auto value = cyclerlink::parseHexField(reply.substr(first - 1, kCountWidth));
+    const auto value = cyclerlink::hexFieldAt(reply, first, kCountWidth);
     if (!value)
         return std::nullopt;
     return *value;

@@ -9,8 +9,8 @@ namespace monitor {
 
 // Positions count from 1, as the cycler documents them.
 
-// Answer to "V": one unread character, count A in four hex digits, count B in four; the
-// length and the end of the answer are not tested.
+// Answer to "V": one unread character, count A in four hex digits, count B in four; what
+// follows them is not tested.
 inline constexpr std::size_t kCountAPos = 2;
 inline constexpr std::size_t kCountBPos = 6;
 inline constexpr std::size_t kCountWidth = 4;
@@ -29,9 +29,9 @@ struct Counts {
     unsigned b = 0;
 };
 
-// A count from whatever digits of its four positions the answer holds: a short answer
-// gives fewer digits (7 characters give count B from characters 6-7). None when its
-// positions hold no character or any that is not a hex digit.
+// The count in the four positions from `first`. None unless all four hold hex digits: a
+// count read from the digits of a cut-off answer is a fraction of the real one, and a
+// reading that averaged it in would look sound.
 std::optional<unsigned> countAt(std::string_view reply, std::size_t first);
 
 // Both counts, or none when either is missing or garbled: such a reading is void.

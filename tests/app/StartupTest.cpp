@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -322,10 +323,14 @@ const QString kVoltHint =
 const QString kPortHint =
     "This control selects the RS-232 (serial) port used to communicate with the Cycler. The Port "
     "numbers map the standard PC COM port address mapping.";
-const QString kCaptureHint =
-    "When checkmarked, initiates automated and repeated voltage and current measurements during "
-    "the charge and discharge cycles. Results are saved in a text file in the same directory as "
-    "the program. File names used are self-explanatory.";
+// Names the folder the files go to (the test's own here).
+QString captureHint(const QString& folder)
+{
+    return "When checkmarked, initiates automated and repeated voltage and current measurements "
+           "during the charge and discharge cycles. Results are saved in a text file in the "
+           "folder " +
+           QDir::toNativeSeparators(folder) + ". File names used are self-explanatory.";
+}
 const QString kResultsHint = "This box shows setting transfer result, progress and also displays "
                              "the Cycler Firmware (software) version after a Read or Write "
                              "operation";
@@ -387,9 +392,9 @@ TEST_F(Startup, HintTexts)
                                       "Does not erase the logs from the Cycler memory."},
         {form->ReadVI_BitButton,
          "Initiates a voltage and current measurement during a charge or discharge cycle."},
-        {form->Capture_Voltage_File_CheckBox, kCaptureHint},
-        {form->StaticText11, kCaptureHint},
-        {form->StaticText12, kCaptureHint},
+        {form->Capture_Voltage_File_CheckBox, captureHint(dir.path())},
+        {form->StaticText11, captureHint(dir.path())},
+        {form->StaticText12, captureHint(dir.path())},
         {form->Plot_Volt_BitBtn, "Plots a graph of a saved Voltage file. Both Discharge and "
                                  "Charge stage voltage files can be plotted."},
         {form->Bat_Volt_Title_Display, "Displays the approximate battery voltage in Volts."},

@@ -232,8 +232,8 @@ TEST_F(Procedures, OneBadVAnswerAmongThirty)
         bool voidReading;
     };
     const Case cases[] = {
-        {"garbled:V", true},  {"short=5:V", true},    {"silent:V", true},
-        {"short=7:V", false}, {"lowercase:V", false}, {"trailing=3:V", false},
+        {"garbled:V", true}, {"short=5:V", true},  {"silent:V", true},     {"short=7:V", true},
+        {"short=8:V", true}, {"short=9:V", false}, {"lowercase:V", false}, {"trailing=3:V", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);

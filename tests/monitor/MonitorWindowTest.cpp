@@ -4,7 +4,10 @@
 
 #include "CurveStatisticsFile.h"
 #include "ExchangeGate.h"
+#include "Pixels.h"
+#include "Platform.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
@@ -368,6 +371,14 @@ INSTANTIATE_TEST_SUITE_P(
                                       a[10] = "V0080G100\r\n";
                                       return a;
                                   }(),
+                                  "Communication Error", kRed, " - ", " - ", 31},
+                      // Averaged in, its 3 digits of B would show 7.78 V and 348 mA.
+                      OutcomeCase{"LastVCutToEight",
+                                  [] {
+                                      auto a = sound("02", 0x135, 0x19B);
+                                      a[30] = "V0135019";
+                                      return a;
+                                  }(),
                                   "Communication Error", kRed, " - ", " - ", 31}),
     simtest::CaseName());
 
@@ -417,6 +428,32 @@ TEST_F(MonitorWindowTest, TheBoxSwitchesTheTimerAndTheButtonAndTakesNoReading)
     EXPECT_FALSE(form->Volt_Read_Timer->isActive());
     EXPECT_TRUE(form->ReadVI_BitButton->isEnabled());
     EXPECT_TRUE(serial().trace().empty());
+}
+
+// Installed, the program writes its files to the per-user data folder, not its own: the
+// box's hint names the folder a tick then writes to.
+TEST_F(MonitorWindowTest, TheBoxsHintNamesTheFolderTheFilesGoTo)
+{
+    const QString folder = voltageFileFolder("/usr/bin", "/opt/cycler/bin", dir.path() + "/share");
+    ASSERT_EQ(folder, dir.path() + "/share/cycler-config");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    app.reset();
+    Platform p = rig.platform(dir.path());
+    p.programDir = folder;
+    ASSERT_NO_FATAL_FAILURE(buildWindows(p));
+
+    const QString hint = form->Capture_Voltage_File_CheckBox->toolTip();
+    EXPECT_TRUE(hint.contains("in the folder " + QDir::toNativeSeparators(folder) + ". "))
+        << hint.toStdString();
+    EXPECT_FALSE(hint.contains("same directory as the program")) << hint.toStdString();
+    EXPECT_EQ(form->StaticText11->toolTip(), hint);
+    EXPECT_EQ(form->StaticText12->toolTip(), hint);
+
+    ASSERT_NO_FATAL_FAILURE(switchCapture(true));
+    const std::int64_t t0 = rig.clock.now() + 30 * kSecond;
+    ASSERT_NO_FATAL_FAILURE(tickAt(t0));
+    ASSERT_EQ(statusText(), "Reading OK");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{fileNameAt("Bat1_Dsch_", t0 + 500)});
 }
 
 // One tick on the scripted line: the stage codes of its two status exchanges, the counts
@@ -652,6 +689,68 @@ TEST_P(UnwritableTest, ShowsFileErrorAndTheNextTickWrites)
     EXPECT_EQ(lines[0].substr(0, 7), "000035,");
 }
 
+// A failure that repeats on every tick: the status line goes back to idle 5 s after each
+// "File Error" as it does after any outcome, but the red mark beside "Capture Voltage File "
+// stays, telling the path and the reason, until a record is written again.
+TEST_P(UnwritableTest, AMarkBesideTheBoxStaysUntilARecordIsWrittenAgain)
+{
+    const UnwritableCase& c = GetParam();
+    const std::int64_t t0 = rig.clock.now() + 30 * kSecond;
+    const QString file = fileNameAt("Bat1_Dsch_", t0 + 500);
+    app.reset();
+    Platform p = rig.platform(dir.path());
+    p.programDir = c.block(dir.path(), file);
+    ASSERT_NO_FATAL_FAILURE(buildWindows(p));
+    const QString path = p.programDir + "/" + file;
+    const QString reason = QString::fromUtf8(std::strerror(c.error));
+    auto* const mark = form->findChild<QLabel*>("Capture_File_Error_Mark");
+    ASSERT_NE(mark, nullptr);
+    showTabOf(form->Capture_Voltage_File_CheckBox);
+    auto spoken = [&](QAccessible::Text t) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(mark);
+        return a ? a->text(t) : QString("(no interface)");
+    };
+    EXPECT_FALSE(mark->isVisible()) << "before any failure";
+
+    // Beside the caption's text, clear of the button to its right.
+    const QLabel* caption = form->StaticText11;
+    const QRect at = mark->geometry();
+    EXPECT_GE(at.left(),
+              caption->x() + caption->fontMetrics().horizontalAdvance("Capture Voltage File"));
+    EXPECT_LT(at.right(), form->Plot_Volt_BitBtn->x());
+    EXPECT_TRUE(at.intersects(QRect(0, caption->y(), 1000, caption->height())));
+
+    ASSERT_NO_FATAL_FAILURE(switchCapture(true));
+    for (int tick = 0; tick < 3; ++tick) {
+        SCOPED_TRACE("failing tick " + std::to_string(tick + 1));
+        ASSERT_NO_FATAL_FAILURE(tickAt(t0 + tick * 30 * kSecond));
+        ASSERT_EQ(statusText(), "File Error");
+        ASSERT_TRUE(form->Volt_Status_Erase_Timer->isActive());
+        fire(form->Volt_Status_Erase_Timer); // 5 s on
+        EXPECT_EQ(statusText(), " Idle ");
+        EXPECT_EQ(form->Status_Result_StaticText->toolTip(), ownHint);
+
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_GT(simtest::pixelsNear(mark->grab().toImage(), kRed, 16), 40) << "not red";
+        EXPECT_TRUE(mark->toolTip().contains(path)) << mark->toolTip().toStdString();
+        EXPECT_TRUE(mark->toolTip().contains(reason)) << mark->toolTip().toStdString();
+        EXPECT_EQ(spoken(QAccessible::Name), "Voltage file not written");
+        EXPECT_EQ(spoken(QAccessible::Description), mark->toolTip());
+    }
+    if (qEnvironmentVariableIsSet("CYCLER_SHOTS"))
+        form->grab().save(qEnvironmentVariable("CYCLER_SHOTS") + "/mark-shown.png");
+
+    c.unblock(dir.path(), file);
+    ASSERT_NO_FATAL_FAILURE(tickAt(t0 + 90 * kSecond));
+
+    EXPECT_EQ(statusText(), "Reading OK");
+    EXPECT_EQ(records(path).size(), 1u);
+    EXPECT_FALSE(mark->isVisible()) << "a record was written";
+    EXPECT_TRUE(mark->toolTip().isEmpty());
+    if (qEnvironmentVariableIsSet("CYCLER_SHOTS"))
+        form->grab().save(qEnvironmentVariable("CYCLER_SHOTS") + "/mark-gone.png");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnwritableTest,
     ::testing::Values(
@@ -677,21 +776,38 @@ INSTANTIATE_TEST_SUITE_P(
             EISDIR}),
     simtest::CaseName());
 
-// One answer to V garbled: the reading is void, its controls free again, and a capture
-// tick writes its record with " - " in both fields.
-TEST_F(MonitorWindowTest, GarbledVAnswerVoidsTheReadingAndTheRecord)
+struct BadVCase {
+    const char* name;
+    const char* rule; // how the cycler answers one V
+    int answer;       // which of the 30
+};
+
+class BadVAnswerTest : public MonitorWindowTest, public ::testing::WithParamInterface<BadVCase> {};
+
+// One answer to V garbled or cut short of count B's last digit, whichever of the 30: the
+// reading is void, its controls free again, and a capture tick writes its record with " - "
+// in both fields.
+TEST_P(BadVAnswerTest, VoidsTheReadingAndTheRecord)
 {
+    const BadVCase& c = GetParam();
     int pauses = 0;
-    int garbledAfter = 0; // the pause in which the answer to the 15th V arrives
+    int badAfter = 0; // the pause in which that answer arrives
     rig.onPause = [&](int) {
         sim::MisbehaviourSet set;
-        if (++pauses == garbledAfter)
-            set = misbehaviours({"garbled:V"});
+        if (++pauses == badAfter)
+            set = misbehaviours({c.rule});
         device().setMisbehaviours(set);
     };
-    garbledAfter = 16;
+    // The battery as a sound reading shows it.
+    ASSERT_NO_FATAL_FAILURE(readManually());
+    ASSERT_EQ(statusText(), "Reading OK");
+    ASSERT_NE(volts(), " - ");
+
+    pauses = 0;
+    badAfter = 1 + c.answer; // after the status exchange
     rig.clearRecords();
     ASSERT_NO_FATAL_FAILURE(readManually());
+    ASSERT_EQ(pauses, 31);
     EXPECT_EQ(commandsSent(serial()).size(), 31u);
     EXPECT_EQ(statusText(), "Communication Error");
     EXPECT_EQ(statusColour(), kRed);
@@ -702,13 +818,21 @@ TEST_F(MonitorWindowTest, GarbledVAnswerVoidsTheReadingAndTheRecord)
 
     ASSERT_NO_FATAL_FAILURE(switchCapture(true));
     pauses = 0;
-    garbledAfter = 17; // after the tick's own status exchange
+    badAfter = 2 + c.answer; // after the tick's own status exchange and the reading's
     const std::int64_t t0 = rig.clock.now() + 30 * kSecond;
     ASSERT_NO_FATAL_FAILURE(tickAt(t0));
+    ASSERT_EQ(pauses, 32);
     EXPECT_EQ(statusText(), "Communication Error");
     expectUsable();
     EXPECT_EQ(fileText(pathOf(fileNameAt("Bat1_Dsch_", t0 + 500))), "000005, - , - \r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadVAnswerTest,
+                         ::testing::Values(BadVCase{"FifteenthGarbled", "garbled:V", 15},
+                                           BadVCase{"LastCutToEight", "short=8:V", 30},
+                                           BadVCase{"FirstCutToSeven", "short=7:V", 1},
+                                           BadVCase{"TenthCutToSix", "short=6:V", 10}),
+                         simtest::CaseName());
 
 struct BadInputCase {
     const char* name;

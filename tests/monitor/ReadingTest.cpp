@@ -7,6 +7,7 @@
 #include <locale>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,11 +46,13 @@ TEST(VReply, CountsFromTheirPositions)
         {"mixed case", "VfFfF0A0b", 0xFFFF, 0x0A0B},
         {"first character not examined", "?12345678", 0x1234, 0x5678},
         {"bytes after position 9 not examined", "V00010002GARBAGE", 0x0001, 0x0002},
-        {"8 characters: B from 3 digits", "V0080010", 0x0080, 0x010},
-        {"7 characters: B from characters 6-7", "V008001", 0x0080, 0x01},
-        {"6 characters: B from character 6", "V0080F", 0x0080, 0xF},
+        {"9 characters, nothing after B", "V00800100", 0x0080, 0x0100},
+        {"8 characters: B short of a digit", "V0135019", 0x0135, std::nullopt},
+        {"7 characters: B of 2 digits", "V008001", 0x0080, std::nullopt},
+        {"6 characters: B of 1 digit", "V0080F", 0x0080, std::nullopt},
         {"5 characters: no B", "V0080", 0x0080, std::nullopt},
-        {"3 characters: A from 2 digits, no B", "V1F", 0x1F, std::nullopt},
+        {"4 characters: A short of a digit", "V1F0", std::nullopt, std::nullopt},
+        {"3 characters: A of 2 digits", "V1F", std::nullopt, std::nullopt},
         {"1 character", "V", std::nullopt, std::nullopt},
         {"empty", "", std::nullopt, std::nullopt},
         {"letter beyond F in A", "V00G00100", std::nullopt, 0x0100},
@@ -92,19 +95,28 @@ TEST(Reading, ConversionsAndTexts)
     oneGarbled[14] = "V00800G00\r\n";
     std::vector<std::string> oneMissing = thirtyOf("V00800100\r\n");
     oneMissing[29] = "";
+    // A battery at 8.03 V and 398 mA; the last answer's count B would pull both down.
+    std::vector<std::string> lastCut = thirtyOf("V0135019B\r\n");
+    lastCut[29] = "V0135019";
+    std::vector<std::string> firstCut = lastCut;
+    std::swap(firstCut.front(), firstCut.back());
     const Case cases[] = {
         {"A 0x0080, B 0x0100", thirtyOf("V00800100\r\n"), 5.0, 500.0, " 5.00", "500"},
         {"A 0x0100, B 0x0200", thirtyOf("V01000200\r\n"), 10.0, 1000.0, "10.00", "1000"},
         {"equal counts 0x0200", thirtyOf("V02000200\r\n"), 10.0, 0.0, "10.00", " - "},
         {"A 0x0000, B 0x000A", thirtyOf("V0000000A\r\n"), 0.1953125, 39.0625, " - ", " 39"},
+        {"the battery of the cut answers below", thirtyOf("V0135019B\r\n"), 8.02734375, 398.4375,
+         " 8.03", "398"},
         {"A above B: negative current", thirtyOf("V01000080\r\n"), 2.5, -500.0, " 2.50", "-500"},
         {"lower case digits", thirtyOf("V00ff0a00\r\n"), 50.0, 9003.90625, "50.00", "9004"},
         {"full scale B, A zero", thirtyOf("V0000FFFF\r\n"), 1279.98046875, 255996.09375, "1279.98",
          "255996"},
         {"full scale A, B zero", thirtyOf("VFFFF0000\r\n"), 0.0, -255996.09375, " - ", "-255996"},
-        {"7-character reply", thirtyOf("V008001"), 0.01953125, -496.09375, " - ", "-496"},
-        {"8-character reply", thirtyOf("V0000010"), 0.3125, 62.5, " 0.31", " 62"},
+        {"every answer cut to 7 characters", thirtyOf("V008001"), std::nullopt, 0, " - ", " - "},
+        {"every answer cut to 8 characters", thirtyOf("V0000010"), std::nullopt, 0, " - ", " - "},
         {"a garbled answer among 30", oneGarbled, std::nullopt, 0, " - ", " - "},
+        {"the first answer cut to 8 characters", firstCut, std::nullopt, 0, " - ", " - "},
+        {"the last answer cut to 8 characters", lastCut, std::nullopt, 0, " - ", " - "},
         {"a missing answer among 30", oneMissing, std::nullopt, 0, " - ", " - "},
         {"every answer too short for B", thirtyOf("V0080"), std::nullopt, 0, " - ", " - "},
         {"every answer empty", thirtyOf(""), std::nullopt, 0, " - ", " - "},
