@@ -198,8 +198,12 @@ public:
     // Deletes this run's working copies and closes the graph windows; never refuses.
     void Application_CloseQuery();
     // The program ended from outside (a signal): what a close does, whatever window is up,
-    // then `quit` — once the running exchange has ended, never inside it.
+    // then `quit` — at once, or once the running exchange has ended, never inside it. A box
+    // the exchange waits on is answered as its Abort. Later requests add nothing.
     void endFromOutside(std::function<void()> quit);
+    // ... and then the program's event loop ends for good (a request to close its windows
+    // could be refused: a disabled main window refuses it).
+    void endFromOutside();
     const WorkingCopies& workingCopies() const { return workingCopies_; }
 
     // Procedures the confirmation windows' YES buttons run.
@@ -258,6 +262,7 @@ private:
     ExchangeGate gate_;
     Hints& hints_;
     bool centred_ = false;
+    bool ending_ = false; // ended from outside
     int progressStep_ = 10;
     QString statusHint_; // the status line's own hint
     // Beside "Capture Voltage File ", shown while the capture cannot write its file.

@@ -15,7 +15,10 @@ bool Hints::eventFilter(QObject* watched, QEvent* event)
     if (showHint_ && widget && !widget->toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), hidePauseMs_);
-    } else {
+        shownHint_ = widget->toolTip();
+    } else if (QToolTip::isVisible() && QToolTip::text() == shownHint_) {
+        // Only a hint goes: a tip a control shows by itself, as the chart's pointer readout,
+        // stays while the pointer rests on it.
         QToolTip::hideText();
     }
     return true;

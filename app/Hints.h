@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 // The application's hint switch: tool tips show only while it is on, each for hidePauseMs.
 class Hints : public QObject {
@@ -19,4 +20,5 @@ protected:
 private:
     bool showHint_ = true;
     int hidePauseMs_ = 2500;
+    QString shownHint_; // the last hint shown
 };

@@ -2,8 +2,10 @@
 #include "Bat_Charge_Config_Main.h"
 
 #include "Graph.h"
+#include "QtPrompts.h"
 #include "TChartfx.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -86,12 +88,27 @@ void TMain_Form::Plot_Volt_BitBtnClick()
 
 void TMain_Form::endFromOutside(std::function<void()> quit)
 {
-    static const char kEnd = 0; // held like a timer's tick, one however many signals came
+    if (ending_)
+        return; // the end is under way: one however many signals come
+    ending_ = true;
+    // Nobody is left to answer a box: one an exchange waits on is answered as its Abort,
+    // so the exchange ends in its own failure outcome, and no later one is shown.
+    if (auto* desktop = dynamic_cast<QtPrompts*>(platform_.prompts.get()))
+        desktop->endAll();
+    // No capture tick starts another exchange before the end.
+    Volt_Read_Timer->stop();
+    gate_.dropHeldTick(Volt_Read_Timer);
+    static const char kEnd = 0;
     gate_.tick(&kEnd, [this, quit = std::move(quit)] {
         Application_CloseQuery();
         if (quit)
             quit();
     });
+}
+
+void TMain_Form::endFromOutside()
+{
+    endFromOutside([] { QCoreApplication::exit(0); });
 }
 
 void TMain_Form::Application_CloseQuery()

@@ -12,8 +12,29 @@ QString applicationTitle()
 }
 } // namespace
 
+int QtPrompts::runShown(QDialog& dialog, std::function<void()> answer)
+{
+    shown_.push_back({&dialog, std::move(answer)});
+    const int result = dialog.exec();
+    std::erase_if(shown_, [&dialog](const Shown& s) { return !s.dialog || s.dialog == &dialog; });
+    return result;
+}
+
+void QtPrompts::endAll()
+{
+    ending_ = true;
+    // Innermost first: each answer ends its own dialog's loop, the outer ones then return
+    // in turn.
+    const std::vector<Shown> shown = shown_;
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (it->dialog && it->dialog->isVisible())
+            it->answer();
+}
+
 cyclerlink::Prompts::Answer QtPrompts::warningAbortRetry(const std::string& text)
 {
+    if (ending_)
+        return Answer::Abort;
     QMessageBox box(QMessageBox::Warning, applicationTitle(), QString::fromStdString(text),
                     QMessageBox::Abort | QMessageBox::Retry);
     box.setObjectName("WarningAbortRetry");
@@ -23,8 +44,9 @@ cyclerlink::Prompts::Answer QtPrompts::warningAbortRetry(const std::string& text
     QPushButton* closed = box.addButton(QMessageBox::Close);
     closed->hide();
     box.setEscapeButton(closed);
-    box.exec();
-    if (box.clickedButton() == box.button(QMessageBox::Abort))
+    QAbstractButton* abort = box.button(QMessageBox::Abort);
+    runShown(box, [abort] { abort->click(); });
+    if (ending_ || box.clickedButton() == abort)
         return Answer::Abort;
     if (box.clickedButton() == box.button(QMessageBox::Retry))
         return Answer::Retry;
@@ -33,16 +55,21 @@ cyclerlink::Prompts::Answer QtPrompts::warningAbortRetry(const std::string& text
 
 void QtPrompts::message(const std::string& text)
 {
+    if (ending_)
+        return;
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), QString::fromStdString(text),
                     QMessageBox::Ok);
     box.setObjectName("MessageBox");
-    box.exec();
+    QAbstractButton* ok = box.button(QMessageBox::Ok);
+    runShown(box, [ok] { ok->click(); });
 }
 
 std::optional<std::string> QtPrompts::openFile(const std::string& title, const std::string& filter,
                                                const std::string& defaultSuffix,
                                                const std::string& directory)
 {
+    if (ending_)
+        return std::nullopt;
     // A filter of a bare extension (".txt") means the files that have it: as a pattern of
     // its own it would match only a file of that name, and the folder would look empty.
     QString pattern = QString::fromStdString(filter);
@@ -54,7 +81,8 @@ std::optional<std::string> QtPrompts::openFile(const std::string& title, const s
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = runShown(dialog, [&dialog] { dialog.reject(); });
+    if (ending_ || result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first().toStdString();
 }

@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
     enterVoltageFileFolder(platform);
     CyclerApplication app(std::move(platform));
     // Ended from outside, it deletes its working copies as a close would.
-    const QuitSignals quit([&app] { app.mainForm().endFromOutside([] { QApplication::quit(); }); });
+    const QuitSignals quit([&app] { app.mainForm().endFromOutside(); });
     app.mainForm().show();
     return QApplication::exec();
 }
