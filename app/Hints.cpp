@@ -4,7 +4,16 @@
 #include <QToolTip>
 #include <QWidget>
 
+namespace {
+constexpr const char* kStateTip = "cyclerStateTip";
+}
+
 Hints::Hints(QObject* parent) : QObject(parent) {}
+
+void Hints::markAsState(QWidget* widget)
+{
+    widget->setProperty(kStateTip, true);
+}
 
 bool Hints::eventFilter(QObject* watched, QEvent* event)
 {
@@ -12,7 +21,8 @@ bool Hints::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     // A control shows its own hint or none; no hint is borrowed from a parent.
-    if (showHint_ && widget && !widget->toolTip().isEmpty()) {
+    const bool state = widget && widget->property(kStateTip).toBool();
+    if ((showHint_ || state) && widget && !widget->toolTip().isEmpty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), hidePauseMs_);
         shownHint_ = widget->toolTip();

@@ -3,11 +3,17 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 // The application's hint switch: tool tips show only while it is on, each for hidePauseMs.
 class Hints : public QObject {
     Q_OBJECT
 public:
     explicit Hints(QObject* parent = nullptr);
+
+    // A tip that tells a state rather than explains a control (a failure's reason) shows
+    // whether or not hints are on.
+    static void markAsState(QWidget* widget);
 
     bool showHint() const { return showHint_; }
     void setShowHint(bool on) { showHint_ = on; }

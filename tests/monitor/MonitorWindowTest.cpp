@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -737,6 +739,15 @@ TEST_P(UnwritableTest, AMarkBesideTheBoxStaysUntilARecordIsWrittenAgain)
         EXPECT_EQ(spoken(QAccessible::Name), "Voltage file not written");
         EXPECT_EQ(spoken(QAccessible::Description), mark->toolTip());
     }
+    // The reason is a state, not a hint: resting on the mark shows it with Hints off too.
+    ASSERT_FALSE(form->Hints_CheckBox->isChecked());
+    simtest::dismissToolTips();
+    const QPoint centre = mark->rect().center();
+    QHelpEvent rest(QEvent::ToolTip, centre, mark->mapToGlobal(centre));
+    QApplication::sendEvent(mark, &rest);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), mark->toolTip());
+    simtest::dismissToolTips();
     if (qEnvironmentVariableIsSet("CYCLER_SHOTS"))
         form->grab().save(qEnvironmentVariable("CYCLER_SHOTS") + "/mark-shown.png");
 
