@@ -31,6 +31,9 @@ class QTimer;
 class RadioGroup;
 class TGraph_Form;
 struct PlotServices;
+namespace report {
+struct RunContext;
+}
 
 // Settings of the file-open dialog that picks a voltage file to plot.
 struct FileOpenDialogSettings {
@@ -201,6 +204,9 @@ public:
     // then `quit` — once the running exchange has ended, never inside it.
     void endFromOutside(std::function<void()> quit);
     const WorkingCopies& workingCopies() const { return workingCopies_; }
+    // What a test report shows of this run: the settings as the tabs show them, the
+    // firmware, the last settings transfer, the log window's text.
+    report::RunContext reportRunContext() const;
 
     // Procedures the confirmation windows' YES buttons run.
     void ReadSettingsFromCycler();
@@ -259,7 +265,8 @@ private:
     Hints& hints_;
     bool centred_ = false;
     int progressStep_ = 10;
-    QString statusHint_; // the status line's own hint
+    QString statusHint_;   // the status line's own hint
+    QString lastTransfer_; // the last settings transfer that succeeded, and when
     WorkingCopies workingCopies_;
     // Every graph window not yet closed; they have no parent, so they go with this window.
     struct GraphWindows {

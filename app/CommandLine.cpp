@@ -1,6 +1,10 @@
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -29,6 +33,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     parser.addOption(plot);
     parser.addOption(image);
     parser.addOption(stats);
+    const QCommandLineOption report("report", "With --plot: write a test report to OUT.pdf.",
+                                    "OUT.pdf");
+    const QCommandLineOption rated("rated", "With --report: the rated capacity in mAh.", "MAH");
+    const QCommandLineOption pass(
+        "pass", "With --report: the share of the rated capacity that passes.", "PERCENT");
+    parser.addOption(report);
+    parser.addOption(rated);
+    parser.addOption(pass);
     // Qt's own options (-platform, -style, ...) are taken by QApplication, not here.
     for (const char* qtOption : {"platform", "style", "display", "geometry", "qwindowgeometry",
                                  "qwindowtitle", "qwindowicon", "stylesheet", "plugin"})
@@ -44,10 +56,32 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     if (!parser.isSet(plot) && (parser.isSet(image) || parser.isSet(stats)))
         return answer(CommandLine::Action::Error,
                       (parser.isSet(image) ? "--image" : "--stats") + QString(" needs --plot."));
+    if (!parser.isSet(plot) && parser.isSet(report))
+        return answer(CommandLine::Action::Error, "--report needs --plot.");
+    if (!parser.isSet(report) && (parser.isSet(rated) || parser.isSet(pass)))
+        return answer(CommandLine::Action::Error,
+                      (parser.isSet(rated) ? "--rated" : "--pass") + QString(" needs --report."));
+    if (parser.isSet(report) && parser.isSet(stats))
+        return answer(CommandLine::Action::Error, "--report and --stats do not go together.");
+    // Read with "." whatever the locale, as the voltage files are.
+    const auto number = [&parser](const QCommandLineOption& o, double lowest, bool above) {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(parser.value(o), &ok);
+        return ok && std::isfinite(v) && (above ? v > lowest : v >= lowest) ? std::optional(v)
+                                                                            : std::nullopt;
+    };
+    if (parser.isSet(rated) && !number(rated, 0, true))
+        return answer(CommandLine::Action::Error, "--rated needs a capacity in mAh above 0, not '" +
+                                                      parser.value(rated) + "'.");
+    if (parser.isSet(pass) && !number(pass, 0, false))
+        return answer(CommandLine::Action::Error,
+                      "--pass needs a percentage of 0 or more, not '" + parser.value(pass) + "'.");
     if (parser.isSet(help))
         return answer(CommandLine::Action::Help,
                       "Usage: cycler-config [OPTIONS]\n"
                       "       cycler-config --plot FILE... [--image OUT | --stats]\n"
+                      "       cycler-config --plot FILE... --report OUT.pdf [--rated MAH]\n"
+                      "                     [--pass PERCENT]\n"
                       "Configuration tool for a two-slot battery cycler on an RS-232 serial port.\n"
                       "Without options it opens its main window.\n\n"
                       "Options:\n"
@@ -59,7 +93,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
                       "                 and exit, showing nothing.\n"
                       "  --stats        With --plot: print each file's records, duration,\n"
                       "                 voltages, mean current, measured charge and energy,\n"
-                      "                 tab-separated, and exit.\n\n"
+                      "                 tab-separated, and exit.\n"
+                      "  --report OUT.pdf  With --plot: write a test report (the chart, the\n"
+                      "                 statistics, the charge against the rated capacity, the\n"
+                      "                 files) to OUT.pdf and exit, showing nothing.\n"
+                      "  --rated MAH    With --report: the rated capacity in mAh (else unknown).\n"
+                      "  --pass PERCENT With --report: the share of the rated capacity that\n"
+                      "                 passes (80 unless given).\n\n"
                       "COM n opens the device in the environment variable CYCLER_COM<n>, else\n"
                       "/dev/ttyS<n-1>. See cycler-config(1).\n");
     if (parser.isSet(showVersion))
@@ -71,6 +111,11 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         c.files = files;
         c.image = parser.value(image);
         c.stats = parser.isSet(stats);
+        c.report = parser.value(report);
+        if (parser.isSet(rated))
+            c.ratedMah = number(rated, 0, true);
+        if (parser.isSet(pass))
+            c.passPercent = *number(pass, 0, false);
         return c;
     }
     return {};

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What the command line asks for. Without options the main window starts, as always.
 struct CommandLine {
     enum class Action { Run, Help, Version, Error, Plot };
@@ -12,6 +14,10 @@ struct CommandLine {
     QStringList files;
     QString image;
     bool stats = false; // print the files' statistics instead
+    // Plot: the test report to write, the rated capacity it judges by, the share that passes.
+    QString report;
+    std::optional<double> ratedMah;
+    double passPercent = 80;
 };
 
 // `arguments` as the process got them, the program's name first.
