@@ -65,8 +65,10 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return answer(CommandLine::Action::Error, "--report and --stats do not go together.");
     // Read with "." whatever the locale, as the voltage files are.
     const auto number = [&parser](const QCommandLineOption& o, double lowest, bool above) {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
         bool ok = false;
-        const double v = QLocale::c().toDouble(parser.value(o), &ok);
+        const double v = c.toDouble(parser.value(o), &ok);
         return ok && std::isfinite(v) && (above ? v > lowest : v >= lowest) ? std::optional(v)
                                                                             : std::nullopt;
     };

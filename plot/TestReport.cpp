@@ -367,23 +367,32 @@ QString writeReport(const Document& d, const QString& out)
         figures[0] = false; // the curve's name reads from the left
         pages.table(statisticsTableOf(d), figures);
 
+        // Without any rated capacity there is nothing to judge by: no percentage column,
+        // no threshold, no verdict.
+        const bool anyRated = std::any_of(d.curves.begin(), d.curves.end(), [&](const Curve& c) {
+            return verdictOf(c.statistics.milliampHours, c.ratedMah, d.passPercent).percent;
+        });
         Table capacity{QStringLiteral("Capacity"),
                        {QStringLiteral("Curve"), QStringLiteral("Measured charge (mAh)"),
-                        QStringLiteral("Rated capacity (mAh)"), QStringLiteral("Of rated"),
-                        QStringLiteral("Verdict (pass from ") + percentText(d.passPercent) +
-                            QStringLiteral(")")},
+                        QStringLiteral("Rated capacity (mAh)")},
                        {}};
+        if (anyRated)
+            capacity.header << QStringLiteral("Of rated")
+                            << QStringLiteral("Verdict (pass from ") + percentText(d.passPercent) +
+                                   QStringLiteral(")");
         QStringList unknown;
         for (const Curve& c : d.curves) {
             const double measured = c.statistics.milliampHours;
             const Verdict v = verdictOf(measured, c.ratedMah, d.passPercent);
             if (!v.percent)
                 unknown << c.name;
-            capacity.rows.push_back(
-                {c.name, mah(measured), v.percent ? mah(*c.ratedMah) : QStringLiteral("not known"),
-                 v.percent ? QLocale::c().toString(*v.percent, 'f', 1) + QStringLiteral(" %")
-                           : QStringLiteral("-"),
-                 v.percent ? v.text : QStringLiteral("-")});
+            QStringList row{c.name, mah(measured),
+                            v.percent ? mah(*c.ratedMah) : QStringLiteral("not known")};
+            if (anyRated)
+                row << (v.percent ? QLocale::c().toString(*v.percent, 'f', 1) + QStringLiteral(" %")
+                                  : QStringLiteral("-"))
+                    << (v.percent ? v.text : QStringLiteral("-"));
+            capacity.rows.push_back(row);
         }
         pages.table(capacity, {false, true, true, true, false});
         if (!unknown.isEmpty()) {
