@@ -361,6 +361,33 @@ TEST_F(ReportWindowTest, TenCurvesAndALongLogAreAllThereAndNoLineIsCutAtAPageEdg
             EXPECT_TRUE(log.contains(it.next().captured(0).trimmed()));
 }
 
+TEST_F(ReportWindowTest, AReportThatCannotBeWrittenSaysWhyAndLeavesOutAsItWas)
+{
+    const QString file = writeRamp(dir.filePath("a.txt"), 50, 30, 8.0, 400);
+    ASSERT_TRUE(window->plotFile(file));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The name the user gave: a folder's, with the user's files in it.
+    const QString taken = dir.filePath("taken.pdf");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("taken.pdf"));
+    writeRamp(taken + "/kept.txt", 1, 30, 8.0, 400);
+    for (const QString& out : {dir.filePath("missing/out.pdf"), taken}) {
+        SCOPED_TRACE(out.toStdString());
+        messages.clear();
+        window->askReportPath = [&](const QString&) { return out; };
+        ASSERT_NO_FATAL_FAILURE(clickMenuEntry(window, QStringLiteral("Test Report...")));
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.front().startsWith("Cannot write the report to " + out + ": "))
+            << messages.front().toStdString();
+        EXPECT_GT(messages.front().size(),
+                  QString("Cannot write the report to " + out + ": ").size());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+    EXPECT_EQ(QDir(taken).entryList(QDir::Files), QStringList{"kept.txt"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"a.txt", "a.txt.$tmp"}))
+        << "nothing half-written is left";
+}
+
 TEST(TestReport, ATableLongerThanAPageRepeatsItsHeaderOnEachPage)
 {
     QTemporaryDir dir;
