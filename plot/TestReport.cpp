@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPdfWriter>
@@ -182,6 +183,7 @@ public:
     }
 
     void table(const Table& t, const std::vector<bool>& rightAligned);
+    std::vector<qreal> columnWidths(const Table& t, std::size_t columns, qreal pad) const;
     void chart(const Document& d);
 
     const QFont& body() const { return body_; }
@@ -206,26 +208,26 @@ private:
     int page_ = 1;
 };
 
-void Pages::table(const Table& t, const std::vector<bool>& rightAligned)
+namespace {
+
+QString cellOf(const QStringList& row, std::size_t c)
 {
-    const qreal pad = 4;
-    const auto columns = static_cast<std::size_t>(
-        std::max<qsizetype>(t.header.size(), t.rows.empty() ? 0 : t.rows.front().size()));
-    if (columns == 0)
-        return;
-    const auto cell = [](const QStringList& row, std::size_t c) {
-        return c < static_cast<std::size_t>(row.size()) ? row[static_cast<qsizetype>(c)]
-                                                        : QString();
-    };
+    return c < static_cast<std::size_t>(row.size()) ? row[static_cast<qsizetype>(c)] : QString();
+}
+
+} // namespace
+
+std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qreal pad) const
+{
     // Each column as wide as its widest cell and its header's longest word; a header longer
     // than that wraps, and the widest column gives up room when the table is too wide.
     std::vector<qreal> widths(columns, 0), wanted(columns, 0);
     for (std::size_t c = 0; c < columns; ++c) {
         for (const QStringList& row : t.rows)
-            widths[c] = std::max(widths[c], textWidth(small_, cell(row, c)) + 2 * pad);
-        for (const QString& word : cell(t.header, c).split(QLatin1Char(' ')))
+            widths[c] = std::max(widths[c], textWidth(small_, cellOf(row, c)) + 2 * pad);
+        for (const QString& word : cellOf(t.header, c).split(QLatin1Char(' ')))
             widths[c] = std::max(widths[c], textWidth(smallBold_, word) + 2 * pad);
-        wanted[c] = std::max(widths[c], textWidth(smallBold_, cell(t.header, c)) + 2 * pad);
+        wanted[c] = std::max(widths[c], textWidth(smallBold_, cellOf(t.header, c)) + 2 * pad);
     }
     qreal total = 0;
     for (qreal w : widths)
@@ -244,11 +246,25 @@ void Pages::table(const Table& t, const std::vector<bool>& rightAligned)
             total += more;
         }
     }
+    return widths;
+}
+
+void Pages::table(const Table& t, const std::vector<bool>& rightAligned)
+{
+    const qreal pad = 4;
+    const auto columns = static_cast<std::size_t>(
+        std::max<qsizetype>(t.header.size(), t.rows.empty() ? 0 : t.rows.front().size()));
+    if (columns == 0)
+        return;
+    const std::vector<qreal> widths = columnWidths(t, columns, pad);
+    qreal total = 0;
+    for (qreal w : widths)
+        total += w;
 
     const auto rowLines = [&](const QStringList& row, const QFont& f) {
         std::vector<QStringList> lines(columns);
         for (std::size_t c = 0; c < columns; ++c)
-            lines[c] = wrapped(cell(row, c), f, widths[c] - 2 * pad);
+            lines[c] = wrapped(cellOf(row, c), f, widths[c] - 2 * pad);
         return lines;
     };
     const auto rowHeight = [&](const std::vector<QStringList>& lines, const QFont& f) {
@@ -329,6 +345,94 @@ Table statisticsTableOf(const Document& d)
     return t;
 }
 
+Table capacityTableOf(const Document& d, QStringList* unknown)
+{
+    // Without any rated capacity there is nothing to judge by: no percentage column, no
+    // threshold, no verdict.
+    const bool anyRated = std::any_of(d.curves.begin(), d.curves.end(), [&](const Curve& c) {
+        return verdictOf(c.statistics.milliampHours, c.ratedMah, d.passPercent).percent;
+    });
+    Table capacity{QStringLiteral("Capacity"),
+                   {QStringLiteral("Curve"), QStringLiteral("Measured charge (mAh)"),
+                    QStringLiteral("Rated capacity (mAh)")},
+                   {}};
+    if (anyRated)
+        capacity.header << QStringLiteral("Of rated")
+                        << QStringLiteral("Verdict (pass from ") + percentText(d.passPercent) +
+                               QStringLiteral(")");
+    for (const Curve& c : d.curves) {
+        const double measured = c.statistics.milliampHours;
+        const Verdict v = verdictOf(measured, c.ratedMah, d.passPercent);
+        if (!v.percent)
+            *unknown << c.name;
+        QStringList row{c.name, mah(measured),
+                        v.percent ? mah(*c.ratedMah) : QStringLiteral("not known")};
+        if (anyRated)
+            row << (v.percent ? QLocale::c().toString(*v.percent, 'f', 1) + QStringLiteral(" %")
+                              : QStringLiteral("-"))
+                << (v.percent ? v.text : QStringLiteral("-"));
+        capacity.rows.push_back(row);
+    }
+    return capacity;
+}
+
+QString unknownRatedText(const QStringList& unknown, std::size_t curves)
+{
+    const QString none = QStringLiteral(" was not known: no percentage of it and no verdict.");
+    if (unknown.size() == static_cast<qsizetype>(curves))
+        return QStringLiteral("The rated capacity") + none;
+    return QStringLiteral("The rated capacity of ") + unknown.join(QStringLiteral(", ")) + none;
+}
+
+Table filesTableOf(const Document& d)
+{
+    Table files{QStringLiteral("Files"),
+                {QStringLiteral("Curve"), QStringLiteral("File"), QStringLiteral("Size (bytes)")},
+                {}};
+    for (const Curve& c : d.curves)
+        files.rows.push_back({c.name, QDir::toNativeSeparators(c.file),
+                              c.bytes < 0 ? QStringLiteral("-") : QString::number(c.bytes)});
+    return files;
+}
+
+void layOut(Pages& pages, const Document& d)
+{
+    QFont title = pages.bold();
+    title.setPointSizeF(16);
+    pages.line(kTitle, title, QColor(0, 0, 128));
+    QString made = QStringLiteral("Made ") + d.made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!d.version.isEmpty())
+        made += QStringLiteral(" by cycler-config ") + d.version;
+    pages.line(made, pages.body());
+    pages.space(pages.lineHeight(pages.body()) * 0.5);
+    pages.chart(d);
+
+    std::vector<bool> figures(16, true);
+    figures[0] = false; // the curve's name reads from the left
+    pages.table(statisticsTableOf(d), figures);
+    QStringList unknown;
+    pages.table(capacityTableOf(d, &unknown), {false, true, true, true, false});
+    if (!unknown.isEmpty()) {
+        pages.space(pages.lineHeight(pages.body()) * 0.3);
+        pages.paragraph(unknownRatedText(unknown, d.curves.size()), pages.body());
+    }
+
+    for (const Table& t : d.run.settings)
+        pages.table(t, {});
+    Table cycler{QStringLiteral("Cycler"), {}, {}};
+    if (!d.run.firmware.isEmpty())
+        cycler.rows.push_back({QStringLiteral("Firmware version"), d.run.firmware});
+    if (!d.run.lastTransfer.isEmpty())
+        cycler.rows.push_back({QStringLiteral("Last settings transfer"), d.run.lastTransfer});
+    if (!cycler.rows.empty())
+        pages.table(cycler, {});
+    if (!d.run.log.trimmed().isEmpty()) {
+        pages.heading(QStringLiteral("Log"), pages.lineHeight(pages.mono()));
+        pages.paragraph(d.run.log, pages.mono());
+    }
+    pages.table(filesTableOf(d), {false, false, true});
+}
+
 } // namespace
 
 QString writeReport(const Document& d, const QString& out)
@@ -352,84 +456,7 @@ QString writeReport(const Document& d, const QString& out)
         painter.setRenderHint(QPainter::Antialiasing);
         Pages pages(pdf, painter);
 
-        QFont title = pages.bold();
-        title.setPointSizeF(16);
-        pages.line(kTitle, title, QColor(0, 0, 128));
-        QString made =
-            QStringLiteral("Made ") + d.made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!d.version.isEmpty())
-            made += QStringLiteral(" by cycler-config ") + d.version;
-        pages.line(made, pages.body());
-        pages.space(pages.lineHeight(pages.body()) * 0.5);
-        pages.chart(d);
-
-        std::vector<bool> figures(16, true);
-        figures[0] = false; // the curve's name reads from the left
-        pages.table(statisticsTableOf(d), figures);
-
-        // Without any rated capacity there is nothing to judge by: no percentage column,
-        // no threshold, no verdict.
-        const bool anyRated = std::any_of(d.curves.begin(), d.curves.end(), [&](const Curve& c) {
-            return verdictOf(c.statistics.milliampHours, c.ratedMah, d.passPercent).percent;
-        });
-        Table capacity{QStringLiteral("Capacity"),
-                       {QStringLiteral("Curve"), QStringLiteral("Measured charge (mAh)"),
-                        QStringLiteral("Rated capacity (mAh)")},
-                       {}};
-        if (anyRated)
-            capacity.header << QStringLiteral("Of rated")
-                            << QStringLiteral("Verdict (pass from ") + percentText(d.passPercent) +
-                                   QStringLiteral(")");
-        QStringList unknown;
-        for (const Curve& c : d.curves) {
-            const double measured = c.statistics.milliampHours;
-            const Verdict v = verdictOf(measured, c.ratedMah, d.passPercent);
-            if (!v.percent)
-                unknown << c.name;
-            QStringList row{c.name, mah(measured),
-                            v.percent ? mah(*c.ratedMah) : QStringLiteral("not known")};
-            if (anyRated)
-                row << (v.percent ? QLocale::c().toString(*v.percent, 'f', 1) + QStringLiteral(" %")
-                                  : QStringLiteral("-"))
-                    << (v.percent ? v.text : QStringLiteral("-"));
-            capacity.rows.push_back(row);
-        }
-        pages.table(capacity, {false, true, true, true, false});
-        if (!unknown.isEmpty()) {
-            pages.space(pages.lineHeight(pages.body()) * 0.3);
-            pages.paragraph(unknown.size() == static_cast<qsizetype>(d.curves.size())
-                                ? QStringLiteral("The rated capacity was not known: no "
-                                                 "percentage of it and no verdict.")
-                                : QStringLiteral("The rated capacity of ") +
-                                      unknown.join(QStringLiteral(", ")) +
-                                      QStringLiteral(" was not known: no percentage of it "
-                                                     "and no verdict."),
-                            pages.body());
-        }
-
-        for (const Table& t : d.run.settings)
-            pages.table(t, {});
-        Table cycler{QStringLiteral("Cycler"), {}, {}};
-        if (!d.run.firmware.isEmpty())
-            cycler.rows.push_back({QStringLiteral("Firmware version"), d.run.firmware});
-        if (!d.run.lastTransfer.isEmpty())
-            cycler.rows.push_back({QStringLiteral("Last settings transfer"), d.run.lastTransfer});
-        if (!cycler.rows.empty())
-            pages.table(cycler, {});
-
-        if (!d.run.log.trimmed().isEmpty()) {
-            pages.heading(QStringLiteral("Log"), pages.lineHeight(pages.mono()));
-            pages.paragraph(d.run.log, pages.mono());
-        }
-
-        Table files{
-            QStringLiteral("Files"),
-            {QStringLiteral("Curve"), QStringLiteral("File"), QStringLiteral("Size (bytes)")},
-            {}};
-        for (const Curve& c : d.curves)
-            files.rows.push_back({c.name, QDir::toNativeSeparators(c.file),
-                                  c.bytes < 0 ? QStringLiteral("-") : QString::number(c.bytes)});
-        pages.table(files, {false, false, true});
+        layOut(pages, d);
         pages.finish();
         if (!painter.end()) {
             file.cancelWriting();

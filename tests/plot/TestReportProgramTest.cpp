@@ -33,7 +33,7 @@ struct Outcome {
     QString err;
 };
 
-Outcome runProgram(const QStringList& arguments)
+Outcome runProgram(const QStringList& arguments, const QString& locale = {})
 {
     QProcess p;
     p.setProgram(QStringLiteral(CYCLER_CONFIG_PATH));
@@ -41,6 +41,8 @@ Outcome runProgram(const QStringList& arguments)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY"); // a report needs no display
     env.remove("QT_QPA_PLATFORM");
+    if (!locale.isEmpty())
+        env.insert("LC_ALL", locale);
     p.setProcessEnvironment(env);
     p.start();
     p.waitForFinished(60000);
@@ -119,6 +121,32 @@ TEST(TestReportProgram, TheRatedCapacityAndThresholdFromTheCommandLine)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
                   QStringList({"Bat1_Dsch_05-03-2026_143005.txt", "out.pdf"}))
             << "no working copy or half-written file is left";
+    }
+}
+
+TEST(TestReportProgram, ThePaperIsTheLocalesLetterOrA4)
+{
+    const struct {
+        const char* locale;
+        const char* size;
+    } cases[] = {
+        {"en_US.UTF-8", "612 x 792 pts"}, {"en_CA.UTF-8", "612 x 792 pts"},
+        {"de_DE.UTF-8", "595 x 842 pts"}, {"en_GB.UTF-8", "595 x 842 pts"},
+        {"C", "595 x 842 pts"},
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.txt");
+    write(file, twoHours());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QString out = dir.filePath("out.pdf");
+        ASSERT_EQ(runProgram({"--plot", file, "--report", out}, c.locale).code, 0);
+        QProcess info;
+        info.start("pdfinfo", {out});
+        info.waitForFinished(60000);
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size:\\s+") + c.size)))
+            << text.toStdString();
     }
 }
 

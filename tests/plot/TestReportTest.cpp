@@ -341,8 +341,9 @@ TEST_F(ReportWindowTest, TenCurvesAndALongLogAreAllThereAndNoLineIsCutAtAPageEdg
                              (std::round(mah) / 10 >= 80 ? "Pass" : "Below 80 %")
                        : fixed(mah, 0) + "\\s+not known\\s+-\\s+-";
         EXPECT_TRUE(all.contains(QRegularExpression(esc + "\\s+" + capacity))) << f;
-        EXPECT_TRUE(all.contains(QRegularExpression(QRegularExpression::escape(files[f]) + "\\s+" +
-                                                    QString::number(QFileInfo(files[f]).size()))))
+        EXPECT_TRUE(all.contains(
+            QRegularExpression(QRegularExpression::escape(QDir::toNativeSeparators(files[f])) +
+                               "\\s+" + QString::number(QFileInfo(files[f]).size()))))
             << f;
     }
     EXPECT_TRUE(all.contains("was not known"));
