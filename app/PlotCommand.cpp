@@ -66,9 +66,9 @@ QString writeTestReport(TGraph_Form& graph, WorkingCopies& copies, const PlotRep
     auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
     error = report::writeReport(*d, r.out);
     deleted.wait();
-    return error.isEmpty()
-               ? QString()
-               : QStringLiteral("Cannot write the report ") + r.out + QStringLiteral(": ") + error;
+    return error.isEmpty() ? QString()
+                           : QStringLiteral("Cannot write the report to ") + r.out +
+                                 QStringLiteral(": ") + error;
 }
 
 } // namespace

@@ -209,7 +209,8 @@ TEST(TestReportProgram, AFailedWriteLeavesOutAsItWasAndSaysWhy)
         const Outcome r = runProgram({"--plot", file, "--report", out});
 
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.contains("Cannot write the report " + out)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("Cannot write the report to " + out + ": "))
+            << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.reasonHas)) << r.err.toStdString();
         EXPECT_EQ(QFileInfo(out).isFile(), existed);
         EXPECT_EQ(contents(out), before);
