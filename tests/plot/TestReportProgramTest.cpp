@@ -100,6 +100,13 @@ TEST(TestReportProgram, TheRatedCapacityAndThresholdFromTheCommandLine)
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QString text = pdfText(out);
         ASSERT_TRUE(text.contains("Battery Test Report")) << text.toStdString();
+        // The chart is drawn as lines and text: the PDF holds no picture.
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), out});
+        images.waitForFinished(60000);
+        const QStringList listed =
+            QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(listed.size(), 2) << listed.join('\n').toStdString(); // the header lines only
         EXPECT_TRUE(text.contains(QRegularExpression("\\.\\.\\.143005\\.txt\\s+122\\s+7200\\s")))
             << text.toStdString();
         if (*c.capacityRow) {
