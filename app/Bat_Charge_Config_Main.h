@@ -31,6 +31,9 @@ class QTimer;
 class RadioGroup;
 class TGraph_Form;
 struct PlotServices;
+namespace report {
+struct RunContext;
+}
 
 // Settings of the file-open dialog that picks a voltage file to plot.
 struct FileOpenDialogSettings {
@@ -205,6 +208,9 @@ public:
     // could be refused: a disabled main window refuses it).
     void endFromOutside();
     const WorkingCopies& workingCopies() const { return workingCopies_; }
+    // What a test report shows of this run: the settings as the tabs show them, the
+    // firmware, the last settings transfer, the log window's text.
+    report::RunContext reportRunContext() const;
 
     // Procedures the confirmation windows' YES buttons run.
     void ReadSettingsFromCycler();
@@ -264,7 +270,8 @@ private:
     bool centred_ = false;
     bool ending_ = false; // ended from outside
     int progressStep_ = 10;
-    QString statusHint_; // the status line's own hint
+    QString statusHint_;   // the status line's own hint
+    QString lastTransfer_; // the last settings transfer that succeeded, and when
     // Beside "Capture Voltage File ", shown while the capture cannot write its file.
     QLabel* captureFileErrorMark_ = nullptr;
     WorkingCopies workingCopies_;

@@ -1,8 +1,11 @@
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QLocale>
 
 #include <array>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -18,9 +21,17 @@ constexpr std::array kOptions{
     OptionEntry{"", "stats", "", "",
                 "With --plot: print each file's records, duration, voltages, mean current, "
                 "measured charge and energy, tab-separated, and exit."},
+    OptionEntry{"", "report", "OUT.pdf", "",
+                "With --plot: write a test report (the chart, the statistics, the charge "
+                "against the rated capacity, the files) to OUT.pdf and exit, showing nothing."},
+    OptionEntry{"", "rated", "MAH", "",
+                "With --report: the rated capacity in mAh (else the capacity is unknown)."},
+    OptionEntry{"", "pass", "PERCENT", "",
+                "With --report: the share of the rated capacity that passes (80 unless given)."},
 };
 
-constexpr std::array kUsageForms{"[OPTIONS]", "--plot FILE... [--image OUT | --stats]"};
+constexpr std::array kUsageForms{"[OPTIONS]", "--plot FILE... [--image OUT | --stats]",
+                                 "--plot FILE... --report OUT.pdf [--rated MAH] [--pass PERCENT]"};
 
 constexpr const char* kSummary =
     "Configuration tool for a two-slot battery cycler on an RS-232 serial port.";
@@ -200,6 +211,31 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     if (!plot && (image || stats))
         return answer(CommandLine::Action::Error,
                       (image ? "--image" : "--stats") + QString(" needs --plot."));
+    const bool report = parser.isSet("report");
+    const bool rated = parser.isSet("rated");
+    const bool pass = parser.isSet("pass");
+    if (!plot && report)
+        return answer(CommandLine::Action::Error, "--report needs --plot.");
+    if (!report && (rated || pass))
+        return answer(CommandLine::Action::Error,
+                      (rated ? "--rated" : "--pass") + QString(" needs --report."));
+    if (report && stats)
+        return answer(CommandLine::Action::Error, "--report and --stats do not go together.");
+    // Read with "." whatever the locale, as the voltage files are.
+    const auto number = [&parser](const char* name, double lowest, bool above) {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        bool ok = false;
+        const double v = c.toDouble(parser.value(name), &ok);
+        return ok && std::isfinite(v) && (above ? v > lowest : v >= lowest) ? std::optional(v)
+                                                                            : std::nullopt;
+    };
+    if (rated && !number("rated", 0, true))
+        return answer(CommandLine::Action::Error, "--rated needs a capacity in mAh above 0, not '" +
+                                                      parser.value("rated") + "'.");
+    if (pass && !number("pass", 0, false))
+        return answer(CommandLine::Action::Error, "--pass needs a percentage of 0 or more, not '" +
+                                                      parser.value("pass") + "'.");
     if (parser.isSet("help"))
         return answer(CommandLine::Action::Help, helpText());
     if (parser.isSet("version"))
@@ -211,6 +247,11 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         c.files = files;
         c.image = parser.value("image");
         c.stats = stats;
+        c.report = parser.value("report");
+        if (rated)
+            c.ratedMah = number("rated", 0, true);
+        if (pass)
+            c.passPercent = *number("pass", 0, false);
         return c;
     }
     return {};

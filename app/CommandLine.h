@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <span>
 
 // What the command line asks for. Without options the main window starts, as always.
@@ -14,6 +15,10 @@ struct CommandLine {
     QStringList files;
     QString image;
     bool stats = false; // print the files' statistics instead
+    // Plot: the test report to write, the rated capacity it judges by, the share that passes.
+    QString report;
+    std::optional<double> ratedMah;
+    double passPercent = 80;
 };
 
 // The program's options: the parser, --help and the man page are all made from this table,

@@ -3,6 +3,7 @@
 
 #include "AppIcon.h"
 #include "DropDownList.h"
+#include "Hints.h"
 #include "Lists.h"
 #include "MainFormHints.h"
 #include "RadioGroup.h"
@@ -309,6 +310,7 @@ void TMain_Form::buildLogTab()
     captureFileErrorMark_->setPixmap(errorMark(kErrorMarkSize));
     captureFileErrorMark_->setGeometry(140, 53, kErrorMarkSize, kErrorMarkSize);
     captureFileErrorMark_->setAccessibleName("Voltage file not written");
+    Hints::markAsState(captureFileErrorMark_);
     captureFileErrorMark_->hide();
     Plot_Volt_BitBtn =
         button(lower, "Plot_Volt_BitBtn", "Plot Voltage File", QRect(158, 56, 96, 26));

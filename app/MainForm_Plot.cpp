@@ -48,6 +48,7 @@ PlotServices TMain_Form::plotServices()
     s.holdClose = [this](QWidget* w) { return gate_.holdClose(w); };
     // A followed file is not re-plotted inside an exchange; the next look does it.
     s.exchangeRunning = [this] { return gate_.busy(); };
+    s.runContext = [this] { return reportRunContext(); };
     s.closed = [this](QWidget* w) {
         if (app_.Graph == w)
             app_.Graph = nullptr;

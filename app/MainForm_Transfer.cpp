@@ -19,6 +19,12 @@ namespace {
 const QColor kInProgress{255, 255, 0};
 const QColor kFailure{255, 0, 0};
 const QColor kSuccess{0, 255, 0};
+
+QString transferTime(const char* what, const QDateTime& when)
+{
+    return QString::fromLatin1(what) + QStringLiteral(" at ") +
+           when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 } // namespace
 
 void TMain_Form::ProgressBar1StepIt()
@@ -74,6 +80,7 @@ void TMain_Form::ReadSettingsFromCycler()
         app_.Success_Popup->show();
         showTransferResult(" Success ", kSuccess);
         Label29->setText(QString::fromStdString(transfer::firmwareDecimal(frame->firmware)));
+        lastTransfer_ = transferTime("Read from the cycler", platform_.now());
     } else {
         app_.Error_Popup->show();
         showTransferResult(" Failure ", kFailure);
@@ -98,6 +105,7 @@ void TMain_Form::WriteSettingsToCycler()
 
     if (transfer::verifyUpload(upload, response)) {
         Label29->setText(QString::fromStdString(transfer::firmwareTextAsReceived(response)));
+        lastTransfer_ = transferTime("Written to the cycler", platform_.now());
         app_.Success_Popup->show();
         showTransferResult(" Success ", kSuccess);
     } else {

@@ -7,6 +7,7 @@
 #include "QtPrompts.h"
 #include "QuitSignals.h"
 #include "TChartfx.h"
+#include "TestReport.h"
 #include "WorkingCopies.h"
 
 #include <QApplication>
@@ -53,13 +54,33 @@ QString render(QWidget* window, const QString& out)
 
 } // namespace
 
-int runPlotCommand(const QStringList& names, const QString& image)
+namespace {
+
+// The report needs the copies' statistics first; the copies then go while it is written.
+QString writeTestReport(TGraph_Form& graph, WorkingCopies& copies, const PlotReport& r)
 {
+    QString error;
+    const auto d = graph.testReport({r.ratedMah, r.passPercent}, &error);
+    if (!d)
+        return error;
+    auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
+    error = report::writeReport(*d, r.out);
+    deleted.wait();
+    return error.isEmpty() ? QString()
+                           : QStringLiteral("Cannot write the report to ") + r.out +
+                                 QStringLiteral(": ") + error;
+}
+
+} // namespace
+
+int runPlotCommand(const QStringList& names, const QString& image, const PlotReport& report)
+{
+    const bool shown = image.isEmpty() && report.out.isEmpty();
     // Only the graph window: a report does not wait for the main window to be built.
     WorkingCopies copies;
     // A shown window ended from outside deletes its copies as a close would.
     std::optional<QuitSignals> quitOnSignals;
-    if (image.isEmpty())
+    if (shown)
         quitOnSignals.emplace([] { QApplication::quit(); });
     PlotServices services;
     services.copies = &copies;
@@ -81,7 +102,7 @@ int runPlotCommand(const QStringList& names, const QString& image)
         return otherFiles ? otherFiles->take(file) : firstFile.take(file);
     };
     QPointer<TGraph_Form> graph = new TGraph_Form(services);
-    if (!image.isEmpty()) {
+    if (!shown) {
         // The first drawing loads the fonts: done while the files are read, it is not waited
         // for after them.
         QImage first(graph->size(), QImage::Format_RGB32);
@@ -105,6 +126,13 @@ int runPlotCommand(const QStringList& names, const QString& image)
     int code = failed == 0 ? 0 : 1;
     if (otherFiles)
         otherFiles->wait(); // what it still reads is not plotted, but its copies are deleted too
+    if (plotted && !report.out.isEmpty()) {
+        const QString error = writeTestReport(*graph, copies, report);
+        if (!error.isEmpty()) {
+            std::cerr << error.toStdString() << '\n';
+            code = 1;
+        }
+    }
     if (plotted && !image.isEmpty()) {
         // The image needs the chart, not the copies: they go while it is drawn.
         auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
@@ -115,7 +143,7 @@ int runPlotCommand(const QStringList& names, const QString& image)
                       << error.toStdString() << '\n';
             code = 1;
         }
-    } else if (plotted) {
+    } else if (plotted && shown) {
         graph->show();
         QApplication::exec(); // until the graph window, the only one shown, is closed
     }

@@ -35,8 +35,9 @@ int main(int argc, char* argv[])
             std::fputs(report->c_str(), stdout);
             return 0;
         }
-        // An image is rendered without showing a window, so it needs no display.
-        if (!command.image.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        // An image or a report is made without showing a window, so it needs no display.
+        if ((!command.image.isEmpty() || !command.report.isEmpty()) &&
+            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         break;
     case CommandLine::Action::Run:
@@ -46,7 +47,8 @@ int main(int argc, char* argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(CYCLER_VERSION));
     if (command.action == CommandLine::Action::Plot)
-        return runPlotCommand(command.files, command.image);
+        return runPlotCommand(command.files, command.image,
+                              {command.report, command.ratedMah, command.passPercent});
     Platform platform = Platform::real();
     enterVoltageFileFolder(platform);
     CyclerApplication app(std::move(platform));

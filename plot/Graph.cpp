@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <future>
+
 namespace {
 
 const QString kTooMany = QStringLiteral("Cannot Display More Than 10 Curves !");
@@ -241,6 +243,8 @@ void TGraph_Form::addMenuEntries(QMenu* menu)
     QAction* statistics =
         menu->addAction(QStringLiteral("Curve Statistics..."), this, [this] { showStatistics(); });
     statistics->setEnabled(!curveFiles_.empty());
+    menu->addAction(QStringLiteral("Test Report..."), this, [this] { Test_ReportClick(); })
+        ->setEnabled(!curveFiles_.empty());
     // A re-plot is the plot of one file: an added curve would be lost by it.
     if (curveFiles_.size() == 1) {
         QAction* follow = menu->addAction(QStringLiteral("Follow File"));
@@ -250,19 +254,42 @@ void TGraph_Form::addMenuEntries(QMenu* menu)
     }
 }
 
+std::optional<std::vector<plot::NamedStatistics>> TGraph_Form::curveStatistics(QString* error)
+{
+    // Each file on its own thread: a report of ten long files waits for the longest only.
+    std::vector<std::future<std::pair<std::optional<plot::CurveStatistics>, QString>>> reads;
+    for (const CurveFile& c : curveFiles_)
+        reads.push_back(std::async(std::launch::async, [copy = c.copy] {
+            QString failure;
+            auto s = curveStatisticsOfFile(copy, &failure);
+            return std::make_pair(s, failure);
+        }));
+    std::vector<plot::NamedStatistics> curves;
+    std::optional<QString> failed;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        auto [s, failure] = reads[i].get();
+        if (!s && !failed)
+            failed = failure;
+        else if (s)
+            curves.push_back({legendOf(curveFiles_[i].file).toStdString(), *s});
+    }
+    if (failed) {
+        if (error)
+            *error = *failed;
+        return std::nullopt;
+    }
+    return curves;
+}
+
 CurveStatisticsWindow* TGraph_Form::showStatistics()
 {
-    std::vector<plot::NamedStatistics> curves;
-    for (const CurveFile& c : curveFiles_) {
-        QString error;
-        const auto s = curveStatisticsOfFile(c.copy, &error);
-        if (!s) {
-            services_.message(error);
-            return nullptr;
-        }
-        curves.push_back({legendOf(c.file).toStdString(), *s});
+    QString error;
+    const auto curves = curveStatistics(&error);
+    if (!curves) {
+        services_.message(error);
+        return nullptr;
     }
-    auto* window = new CurveStatisticsWindow(curves, this);
+    auto* window = new CurveStatisticsWindow(*curves, this);
     // Over the graph window it measures, not wherever the desktop puts a new window.
     window->adjustSize();
     window->move(frameGeometry().center() - window->rect().center());

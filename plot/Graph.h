@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CurveScan.h"
+#include "CurveStatistics.h"
+#include "TestReport.h"
 
 #include <QString>
 #include <QWidget>
@@ -32,6 +34,8 @@ struct PlotServices {
     std::function<bool()> exchangeRunning;
     // Reads a file for a curve; scanCurve over `copies` unless set (a report reads ahead).
     std::function<CurveScan(const QString&)> scan;
+    // What the main window has of this run for a test report; nothing unless set.
+    std::function<report::RunContext()> runContext;
 };
 
 // The graph window: the chart of one plotted voltage file and the curves added to it.
@@ -67,6 +71,18 @@ public:
     FileFollower* follower() const { return follower_; }
     void setFollowing(bool on);
 
+    // The statistics of every curve, named as "Curve Statistics..." names them; none, with
+    // the reason, when one cannot be read.
+    std::optional<std::vector<plot::NamedStatistics>> curveStatistics(QString* error);
+    // "Test Report...": the report of the window as it is, judged by `options`.
+    std::optional<report::Document> testReport(const report::Options& options, QString* error);
+    // Writes the report of the window to `out`: the reason it could not, or an empty text.
+    QString saveTestReport(const QString& out, const report::Options& options = {});
+    void Test_ReportClick();
+    // Asks where "Test Report..." writes, offering `proposed`; the desktop's dialog unless
+    // replaced.
+    std::function<QString(const QString& proposed)> askReportPath;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -80,6 +96,7 @@ private:
     void fillGapsAndWiden(double& highest, double& lowest);
     void addMenuEntries(QMenu* menu);
     bool replotFollowed();
+    void drawChartForReport(QCPPainter& painter);
 
     PlotServices services_;
     bool centred_ = false;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -183,14 +184,109 @@ TEST(CommandLineTest, ManPageAndHelpShowTheOptionsTheProgramTakes)
             names += QString(' ') + o.arguments;
         ASSERT_EQ(fromHelp.count(names), 1u) << names.toStdString();
         EXPECT_EQ(fromHelp.at(names), simplified(o.description));
-        QStringList arguments{"cycler-config", "--plot", "a.txt", "--" + QString(o.longName)};
+        // The report's own options come with a report and take numbers.
+        const QString name = o.longName;
+        const bool ofReport = name == "rated" || name == "pass";
+        QStringList arguments{"cycler-config", "--plot", "a.txt"};
+        if (ofReport)
+            arguments << "--report"
+                      << "r.pdf";
+        arguments << "--" + name;
         if (*o.value)
-            arguments << "v";
+            arguments << (ofReport ? "90" : "v");
         EXPECT_NE(parseCommandLine(arguments, "9.8.7").action, CommandLine::Action::Error);
         if (*o.shortName) {
             EXPECT_NE(
                 parseCommandLine({"cycler-config", "-" + QString(o.shortName)}, "9.8.7").action,
                 CommandLine::Action::Error);
+        }
+    }
+}
+
+TEST(CommandLineTest, TheReportTakesItsRatedCapacityAndThreshold)
+{
+    using A = CommandLine::Action;
+    struct ReportCase {
+        const char* name;
+        QStringList arguments;
+        A action;
+        const char* textHas;
+        std::optional<double> rated;
+        double pass;
+    } const cases[] = {
+        {"report", {"--plot", "a.txt", "--report", "r.pdf"}, A::Plot, "", std::nullopt, 80},
+        {"rated and pass",
+         {"--plot", "a.txt", "--report", "r.pdf", "--rated", "1500", "--pass", "92.5"},
+         A::Plot,
+         "",
+         1500,
+         92.5},
+        {"report without plot", {"--report", "r.pdf"}, A::Error, "--plot", std::nullopt, 80},
+        {"rated without report",
+         {"--plot", "a.txt", "--rated", "1000"},
+         A::Error,
+         "--report",
+         std::nullopt,
+         80},
+        {"pass without report",
+         {"--plot", "a.txt", "--pass", "90"},
+         A::Error,
+         "--report",
+         std::nullopt,
+         80},
+        {"report and stats",
+         {"--plot", "a.txt", "--report", "r.pdf", "--stats"},
+         A::Error,
+         "--stats",
+         std::nullopt,
+         80},
+        {"rated not a number",
+         {"--plot", "a.txt", "--report", "r.pdf", "--rated", "lots"},
+         A::Error,
+         "lots",
+         std::nullopt,
+         80},
+        {"rated zero",
+         {"--plot", "a.txt", "--report", "r.pdf", "--rated", "0"},
+         A::Error,
+         "above 0",
+         std::nullopt,
+         80},
+        {"rated with a decimal comma",
+         {"--plot", "a.txt", "--report", "r.pdf", "--rated", "1,5"},
+         A::Error,
+         "1,5",
+         std::nullopt,
+         80},
+        {"rated with a thousands separator",
+         {"--plot", "a.txt", "--report", "r.pdf", "--rated", "1,500"},
+         A::Error,
+         "1,500",
+         std::nullopt,
+         80},
+        {"pass below zero",
+         {"--plot", "a.txt", "--report", "r.pdf", "--pass", "-1"},
+         A::Error,
+         "-1",
+         std::nullopt,
+         80},
+        {"help names them", {"--help"}, A::Help, "--rated MAH", std::nullopt, 80},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine result =
+            parseCommandLine(QStringList{"cycler-config"} + c.arguments, "9.8.7");
+        EXPECT_EQ(result.action, c.action);
+        EXPECT_TRUE(result.text.contains(QString::fromUtf8(c.textHas)))
+            << result.text.toStdString();
+        if (c.action == A::Plot) {
+            EXPECT_EQ(result.files, QStringList{"a.txt"});
+            EXPECT_EQ(result.report, "r.pdf");
+            EXPECT_EQ(result.ratedMah, c.rated);
+            EXPECT_EQ(result.passPercent, c.pass);
+        }
+        if (c.action == A::Error) {
+            EXPECT_FALSE(result.text.contains('\n')) << "an error is one line";
         }
     }
 }

@@ -1,0 +1,88 @@
+// The graph window's test report: its chart, its curves' statistics, what the main window
+// has of the run.
+#include "Graph.h"
+
+#include "TChartfx.h"
+#include "TestReport.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+
+std::optional<report::Document> TGraph_Form::testReport(const report::Options& options,
+                                                        QString* error)
+{
+    const auto statistics = curveStatistics(error);
+    if (!statistics)
+        return std::nullopt;
+    report::Document d;
+    d.made = QDateTime::currentDateTime();
+    d.version = QCoreApplication::applicationVersion();
+    d.passPercent = options.passPercent;
+    if (services_.runContext)
+        d.run = services_.runContext();
+    d.statisticsTable = QString::fromStdString(plot::statisticsTable(*statistics));
+    for (std::size_t i = 0; i < curveFiles_.size() && i < statistics->size(); ++i) {
+        report::Curve c;
+        c.file = QFileInfo(curveFiles_[i].file).absoluteFilePath();
+        c.name = QString::fromStdString((*statistics)[i].name);
+        c.statistics = (*statistics)[i].statistics;
+        const QFileInfo info(c.file);
+        c.bytes = info.exists() ? info.size() : -1;
+        c.ratedMah = options.ratedMah;
+        if (!c.ratedMah)
+            if (const auto b = report::batteryOfFile(c.file))
+                if (const auto shown = d.run.capacityMah[static_cast<std::size_t>(*b)])
+                    c.ratedMah = *shown;
+        d.curves.push_back(std::move(c));
+    }
+    d.chartSize = Graph1->size();
+    d.drawChart = [this](QCPPainter& p) { drawChartForReport(p); };
+    return d;
+}
+
+void TGraph_Form::drawChartForReport(QCPPainter& painter)
+{
+    // The view the user has, zoom included, drawn as lines and text rather than pixels.
+    Graph1->toPainter(&painter, Graph1->width(), Graph1->height());
+    const QLabel* label = Battery_Capacity_StaticText;
+    if (label->isHidden())
+        return;
+    const QRectF box(label->geometry().translated(-Graph1->pos()));
+    painter.fillRect(box, label->palette().color(label->backgroundRole()));
+    painter.setPen(QPen(label->palette().color(QPalette::WindowText), 1));
+    painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setFont(label->font());
+    painter.drawText(box, static_cast<int>(label->alignment()), label->text());
+}
+
+QString TGraph_Form::saveTestReport(const QString& out, const report::Options& options)
+{
+    QString error;
+    const auto d = testReport(options, &error);
+    if (!d)
+        return error;
+    const QString failure = report::writeReport(*d, out);
+    if (failure.isEmpty())
+        return {};
+    return QStringLiteral("Cannot write the report to ") + out + QStringLiteral(": ") + failure;
+}
+
+void TGraph_Form::Test_ReportClick()
+{
+    if (curveFiles_.empty())
+        return;
+    const QString proposed = report::proposedReportPath(curveFiles_.front().file);
+    QString out = askReportPath
+                      ? askReportPath(proposed)
+                      : QFileDialog::getSaveFileName(this, QStringLiteral("Test Report"), proposed,
+                                                     QStringLiteral("PDF (*.pdf)"));
+    if (out.isEmpty())
+        return;
+    if (QFileInfo(out).suffix().isEmpty())
+        out += QStringLiteral(".pdf");
+    const QString error = saveTestReport(out);
+    if (!error.isEmpty() && services_.message)
+        services_.message(error);
+}
