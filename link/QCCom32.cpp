@@ -3,6 +3,7 @@
 #include "ComPort.h"
 #include "Prompts.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -173,7 +174,26 @@ bool TQCCom32::Send(const std::string& text)
 {
     if (!Opened() && !Open())
         return false;
-    return backend_->write(text) == static_cast<long long>(text.size());
+    const long long written = backend_->write(text);
+    if (written > 0)
+        waitUntilSent(written);
+    return written == static_cast<long long>(text.size());
+}
+
+// The write is synchronous in the sense the callers rely on: the pause after a command
+// starts when its last byte leaves, not when the driver took it. At 2400 baud the 41
+// characters of "U" need 171 ms on the wire, which would otherwise come off the cycler's
+// 1000 ms before the next "R". The count is polled with the caller's pause between polls,
+// so the windows keep painting; a line held by its handshake ends the wait at the limit.
+void TQCCom32::waitUntilSent(long long bytes)
+{
+    constexpr long long kBitsPerChar = 10; // start bit, 8 data bits, stop bit
+    const long long lineMs = bytes * kBitsPerChar * 1000 / std::max(baud_, 1);
+    const long long deadline = env_.tickMs() + 2 * lineMs + 1000;
+    while (backend_->outputQueued() > 0 && env_.tickMs() <= deadline) {
+        if (env_.betweenPolls)
+            env_.betweenPolls();
+    }
 }
 
 std::string TQCCom32::ReadResponse()
@@ -185,6 +205,10 @@ std::string TQCCom32::ReadResponse()
         return result;
     }
     if (!Opened() && !Open())
+        return result;
+    // A device gone within the exchange: nothing can come, and no box may ask about it;
+    // the caller's test of the answer reports the failure, the next Open the lost port.
+    if (backend_->lost())
         return result;
 
     InUseScope inUse(inUse_);
@@ -210,7 +234,7 @@ std::string TQCCom32::ReadResponse()
                 found = true;
                 break;
             }
-            if (env_.tickMs() > deadline)
+            if (env_.tickMs() > deadline || backend_->lost())
                 timedOut_ = true;
             if (allowEvents_ && env_.processEvents)
                 env_.processEvents();
@@ -219,7 +243,7 @@ std::string TQCCom32::ReadResponse()
         }
         if (timedOut_) {
             DoTimeout();
-            if (showErrors_ &&
+            if (showErrors_ && !backend_->lost() &&
                 prompts_.warningAbortRetry(kTimeoutMessage) == Prompts::Answer::Retry) {
                 timedOut_ = false;
                 deadline = env_.tickMs() + responseTime_;

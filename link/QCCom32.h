@@ -21,8 +21,9 @@ public:
         std::function<std::string(int port)> devicePath; // "COM" n -> device
         std::function<long long()> tickMs;               // millisecond clock for deadlines
         std::function<void()> processEvents;             // runs pending UI events once
-        // Optional brief pause between two polls of the waiting mode, so a real clock is
-        // not spun on; tests advance their virtual clock here. Unset: poll continuously.
+        // Optional brief pause between two polls of the waiting mode and of a send waiting
+        // for its bytes to leave, so a real clock is not spun on; tests advance their
+        // virtual clock here. Unset: poll continuously.
         std::function<void()> betweenPolls;
     };
 
@@ -65,6 +66,7 @@ public:
 
 private:
     void reopenIfOpen();
+    void waitUntilSent(long long bytes);
 
     std::unique_ptr<SerialBackend> backend_;
     Prompts& prompts_;

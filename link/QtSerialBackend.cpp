@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 
 namespace cyclerlink {
@@ -19,12 +20,35 @@ constexpr int kWriteTimeoutMs = 5000;
 // an exchange (150 ms). Only a far end that sends faster than it is taken reaches it.
 constexpr qint64 kTakeInputMs = 50;
 
+bool isGoneError(QSerialPort::SerialPortError error)
+{
+    // Qt reports a far end that went away as a read error (a pseudo-terminal's hang-up),
+    // a resource error (an unplugged adapter) or a write error.
+    return error == QSerialPort::ReadError || error == QSerialPort::ResourceError ||
+           error == QSerialPort::WriteError;
+}
+
 } // namespace
 
-QtSerialBackend::QtSerialBackend()
+QtSerialBackend::QtSerialBackend(std::vector<std::string> lockDirectories)
+    : claim_(std::move(lockDirectories))
 {
     // Also bounds what the notifier reads while an event loop runs (unbounded by default).
     port_.setReadBufferSize(kInputBound);
+    // The notifier meets the hang-up during a pause and would fire on it without end: let
+    // go of the device as soon as the event loop is back, not inside Qt's own handler.
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                     [this](QSerialPort::SerialPortError error) {
+                         if (!isGoneError(error))
+                             return;
+                         QMetaObject::invokeMethod(
+                             &port_,
+                             [this, open = opens_] {
+                                 if (open == opens_ && port_.isOpen())
+                                     lose();
+                             },
+                             Qt::QueuedConnection);
+                     });
 }
 
 QtSerialBackend::~QtSerialBackend()
@@ -34,14 +58,20 @@ QtSerialBackend::~QtSerialBackend()
 
 bool QtSerialBackend::open(const std::string& devicePath)
 {
-    if (port_.isOpen())
+    if (isOpen())
         close();
-    port_.setPortName(QString::fromStdString(devicePath));
-    // QSerialPort takes a lock file, so the device is not shared with another program.
+    // The device itself, not a link to it: the lock files of other programs name it so,
+    // and so does the one QSerialPort makes from the name it is given.
+    const std::string device = canonicalDevicePath(devicePath);
+    if (device.empty() || !claim_.claim(device))
+        return false;
+    port_.setPortName(QString::fromStdString(device));
     if (!port_.open(QIODevice::ReadWrite)) {
         port_.clearError();
+        claim_.release();
         return false;
     }
+    ++opens_;
     return true;
 }
 
@@ -78,6 +108,8 @@ void QtSerialBackend::drainOutput()
 {
     if (!port_.isOpen())
         return;
+    // Once the queue has been polled empty by the send, only the UART's own few bytes are
+    // left for the drain to wait for.
     while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(kWriteTimeoutMs)) {
     }
     // Returns once the last bit is on the wire; a gone device fails at once.
@@ -95,31 +127,56 @@ void QtSerialBackend::close()
         drainOutput();
         port_.close();
     }
+    claim_.release();
+    lost_ = false;
     port_.clearError();
 }
 
 bool QtSerialBackend::isOpen() const
 {
-    return port_.isOpen();
+    return port_.isOpen() || lost_;
+}
+
+// The device has gone: its descriptor goes at once (the notifier would spin on it), while
+// the port counts as held until the exchange closes it, so the remaining commands fail
+// quietly instead of reopening a device that is not there.
+void QtSerialBackend::lose()
+{
+    port_.close();
+    port_.clearError();
+    claim_.release();
+    lost_ = true;
 }
 
 long long QtSerialBackend::write(std::string_view bytes)
 {
-    if (!port_.isOpen() || bytes.empty())
+    if (!port_.isOpen())
+        return -1;
+    if (bytes.empty())
         return 0;
     const qint64 queuedNow = port_.write(bytes.data(), static_cast<qint64>(bytes.size()));
     if (queuedNow < 0) {
-        closeIfGone();
-        port_.clearError();
-        return 0;
+        if (!loseIfGone())
+            port_.clearError();
+        return -1;
     }
     // write() only fills Qt's buffer; without an event loop the bytes leave only here.
     while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(kWriteTimeoutMs)) {
     }
     const long long written = queuedNow - port_.bytesToWrite();
-    if (!closeIfGone())
+    if (!loseIfGone())
         port_.clearError();
     return written;
+}
+
+int QtSerialBackend::outputQueued()
+{
+    if (!port_.isOpen())
+        return 0;
+    int kernel = 0;
+    if (::ioctl(port_.handle(), TIOCOUTQ, &kernel) == -1)
+        kernel = 0; // a gone device has nothing left to send
+    return static_cast<int>(port_.bytesToWrite()) + kernel;
 }
 
 int QtSerialBackend::queued()
@@ -127,7 +184,7 @@ int QtSerialBackend::queued()
     if (!port_.isOpen())
         return 0;
     takeKernelInput();
-    if (closeIfGone())
+    if (loseIfGone())
         return 0;
     return static_cast<int>(port_.bytesAvailable());
 }
@@ -145,7 +202,7 @@ void QtSerialBackend::purge()
     if (!port_.isOpen())
         return;
     takeKernelInput();
-    if (closeIfGone())
+    if (loseIfGone())
         return;
     port_.clear(QSerialPort::AllDirections);
     port_.clearError();
@@ -163,11 +220,11 @@ void QtSerialBackend::takeKernelInput()
     }
 }
 
-bool QtSerialBackend::closeIfGone()
+bool QtSerialBackend::loseIfGone()
 {
     const auto error = port_.error();
-    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
-        close();
+    if (isGoneError(error)) {
+        lose();
         return true;
     }
     if (error == QSerialPort::TimeoutError)

@@ -18,7 +18,8 @@ class SerialBackend {
 public:
     virtual ~SerialBackend() = default;
 
-    // Opens the device for exclusive reading and writing; false when it cannot be opened.
+    // Opens the device for exclusive reading and writing; false when it cannot be opened,
+    // also when another program holds it.
     virtual bool open(const std::string& devicePath) = 0;
     // Applies the line parameters, once the output has left (see drainOutput); false when
     // the configuration could not be applied (the port stays open with whatever the driver
@@ -30,9 +31,19 @@ public:
     virtual void drainOutput() = 0;
     // Releases the port. Callers drain first: bytes still leaving may be lost.
     virtual void close() = 0;
+    // True from a successful open until close(), also after the device has gone (lost()).
     virtual bool isOpen() const = 0;
-    // Writes all bytes and waits until they have left the buffer; returns the count written.
+    // True once the device has gone away while the port is held: it stays held, as a handle
+    // stays held until it is closed, but every write fails and nothing arrives, at once and
+    // quietly, until close().
+    virtual bool lost() const { return false; }
+    // Hands all bytes to the driver; returns the count taken, -1 when none could be. The
+    // bytes may still be queued for the line when it returns (see outputQueued).
     virtual long long write(std::string_view bytes) = 0;
+    // Bytes written that have not yet left for the line: polled after a write, so that the
+    // pause after a command starts once the command is on the wire. 0 for a line that takes
+    // its output at once.
+    virtual int outputQueued() { return 0; }
     // Bytes waiting in the input queue now.
     virtual int queued() = 0;
     // Reads at most maxBytes of what is queued, never waiting for more.

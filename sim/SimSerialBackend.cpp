@@ -42,6 +42,11 @@ std::string toString(const TraceEvent& event)
     return text;
 }
 
+std::int64_t sendingMs(std::size_t chars)
+{
+    return (charsToMicros(static_cast<std::int64_t>(chars)) + 999) / 1000;
+}
+
 SimCycler::SimCycler(VirtualClock& clock, DeviceOptions options)
     : clock_(clock), model_(std::move(options), clock.now())
 {
@@ -187,6 +192,16 @@ void SimCycler::purge()
     sync();
     fromDevice_.clear();
     record(TraceEvent::Kind::Purge, {});
+}
+
+void SimCycler::runUntilSent()
+{
+    if (!open_)
+        return;
+    // Rounded up as sendingMs is: each write starts at a whole millisecond.
+    const std::int64_t sentMs = (txFreeUs_ + 999) / 1000;
+    if (sentMs > clock_.now())
+        clock_.advance(sentMs - clock_.now());
 }
 
 std::string SimCycler::traceText() const

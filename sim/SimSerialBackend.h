@@ -30,6 +30,11 @@ struct TraceEvent {
 
 std::string toString(const TraceEvent& event); // "1000 read \"P0C...\\r\\n\"" and the like
 
+// The whole milliseconds a write of `chars` characters takes to leave the in-process line
+// (at 2400 baud, rounded up): the time the program's wait for its output takes, after which
+// its pause starts. 13 for a three-character command, 171 for the 41 of "U".
+std::int64_t sendingMs(std::size_t chars);
+
 // The cycler in process at the far end of a simulated line, on virtual time. It holds the
 // device, the bytes travelling both ways, the switches and the trace; SimSerialBackend is
 // its serial backend face. A test that hands the backend to a window which owns it keeps
@@ -48,6 +53,10 @@ std::string toString(const TraceEvent& event); // "1000 read \"P0C...\\r\\n\"" a
 //   marks every byte written so far as sent whole. close() loses the bytes written after
 //   the last drain that have not reached the device yet, as a real line does when its
 //   settings are restored under them; configure() waits for the output like a drain.
+// - the backend's outputQueued() is the one place the line's own time passes: the program
+//   polls it after each write until the command has left, so the clock moves on to the
+//   moment the last byte written has reached the device (whole milliseconds), and the
+//   count is 0. The pause that follows starts there, as on a real line.
 class SimCycler {
 public:
     explicit SimCycler(VirtualClock& clock, DeviceOptions options = {});
@@ -63,6 +72,8 @@ public:
     int queued();
     std::string read(int maxBytes);
     void purge();
+    // Moves the clock on to the moment the last byte written has reached the device.
+    void runUntilSent();
 
     // The device, with its job run up to the clock and every command that has reached it
     // by now delivered.
@@ -128,6 +139,11 @@ public:
     void close() override { cycler_.close(); }
     bool isOpen() const override { return cycler_.isOpen(); }
     long long write(std::string_view bytes) override { return cycler_.write(bytes); }
+    int outputQueued() override
+    {
+        cycler_.runUntilSent();
+        return 0;
+    }
     int queued() override { return cycler_.queued(); }
     std::string read(int maxBytes) override { return cycler_.read(maxBytes); }
     void purge() override { cycler_.purge(); }

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ namespace {
 const std::string kSeparator(87, '-');
 
 class DeviceGone : public simtest::WindowTest {
-protected:
+public:
     ~DeviceGone() override { app.reset(); }
 
     // cycler-sim behind a stable link, which the windows' COM1 names.
@@ -98,6 +100,7 @@ TEST_F(DeviceGone, DuringAWriteTheWriteFailsAndTheNextOneSucceeds)
     ASSERT_NO_FATAL_FAILURE(writeToCycler());
     EXPECT_FALSE(simulator);
     EXPECT_EQ(form->Label31->text(), " Failure ");
+    EXPECT_TRUE(prompts->warnings.empty()) << ::testing::PrintToString(prompts->warnings);
     ASSERT_NO_FATAL_FAILURE(closeErrorPopup());
     ASSERT_NO_FATAL_FAILURE(expectUsable());
 
@@ -151,5 +154,123 @@ TEST_F(DeviceGone, DuringACaptureTickTheTickFailsAndTheNextOneWritesARecord)
     ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->Capture_Voltage_File_CheckBox));
     ASSERT_NO_FATAL_FAILURE(expectUsable());
 }
+
+// The cycler hangs up in the middle of an exchange, with answers due: the rest of the
+// exchange fails without a box and ends in the procedure's own failure, and the next
+// exchange's Open reports the lost port.
+class DeviceGoneMidExchange;
+struct MidExchangeCase {
+    const char* name;
+    int goAwayAfterMs; // from the click that starts the exchange
+    std::function<void(DeviceGoneMidExchange&)> act;
+    std::function<void(DeviceGoneMidExchange&)> expectFailure;
+};
+
+void PrintTo(const MidExchangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeviceGoneMidExchange : public DeviceGone,
+                              public ::testing::WithParamInterface<MidExchangeCase> {
+public:
+    void readVI() { clickButton(form->ReadVI_BitButton); }
+    void captureTick()
+    {
+        if (!form->Capture_Voltage_File_CheckBox->isChecked()) {
+            ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->Capture_Voltage_File_CheckBox));
+        }
+        ASSERT_TRUE(QMetaObject::invokeMethod(form->Volt_Read_Timer, "timeout"));
+    }
+    void expectCommunicationError()
+    {
+        EXPECT_EQ(form->Status_Result_StaticText->text(), "Communication Error");
+        EXPECT_EQ(form->Bat_Volt_Val->text(), " - ");
+    }
+    // A tick whose reading failed writes its record with " - " for both values.
+    void expectNoRecordOfAReading()
+    {
+        for (const QString& name : QDir(dir.path()).entryList({"Bat*"}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (!line.trimmed().isEmpty()) {
+                    EXPECT_EQ(line.count(" - "), 2) << line.toStdString();
+                }
+            }
+        }
+    }
+    void untickCapture()
+    {
+        if (form->Capture_Voltage_File_CheckBox->isChecked()) {
+            ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->Capture_Voltage_File_CheckBox));
+        }
+    }
+    void expectFailedTransfer()
+    {
+        EXPECT_EQ(form->Label31->text(), " Failure ");
+        ASSERT_NO_FATAL_FAILURE(closeErrorPopup());
+    }
+    std::vector<std::string> block;
+    void expectBlockEndsWithout(const char* missing)
+    {
+        ASSERT_FALSE(block.empty());
+        EXPECT_EQ(block.back(), kSeparator);
+        EXPECT_EQ(linesTagged(block, missing), 0) << ::testing::PrintToString(block);
+    }
+};
+
+TEST_P(DeviceGoneMidExchange, TheRestFailsWithoutABoxAndTheNextOpenReportsTheLostPort)
+{
+    const auto& c = GetParam();
+    goAwayAfter(c.goAwayAfterMs);
+    ASSERT_NO_FATAL_FAILURE(c.act(*this));
+    ASSERT_FALSE(simulator) << "the cycler was still there at the end of the exchange";
+    EXPECT_TRUE(prompts->warnings.empty()) << ::testing::PrintToString(prompts->warnings);
+    EXPECT_TRUE(prompts->messages.empty()) << ::testing::PrintToString(prompts->messages);
+    ASSERT_NO_FATAL_FAILURE(c.expectFailure(*this));
+    ASSERT_NO_FATAL_FAILURE(untickCapture());
+    ASSERT_NO_FATAL_FAILURE(expectUsable());
+
+    // The next exchange finds no cycler: its Open asks, and only about opening.
+    prompts->warnings.clear();
+    ASSERT_NO_FATAL_FAILURE(c.act(*this));
+    EXPECT_FALSE(prompts->warnings.empty());
+    EXPECT_LE(prompts->warnings.size(), 3u);
+    for (const auto& w : prompts->warnings)
+        EXPECT_EQ(w, "Error opening COM1: ");
+    ASSERT_NO_FATAL_FAILURE(c.expectFailure(*this));
+    ASSERT_NO_FATAL_FAILURE(untickCapture());
+    ASSERT_NO_FATAL_FAILURE(expectUsable());
+}
+
+// Each answer of the protocol takes about 200 ms from its command: the offsets fall inside
+// the answer a procedure waits for. The reading's 30 V commands run from about 0.5 s to
+// 5.4 s, and a capture tick in a stage takes a whole reading after its status.
+INSTANTIATE_TEST_SUITE_P(
+    Procedures, DeviceGoneMidExchange,
+    ::testing::Values(
+        MidExchangeCase{"Reading", 2000, [](DeviceGoneMidExchange& f) { f.readVI(); },
+                        [](DeviceGoneMidExchange& f) { f.expectCommunicationError(); }},
+        MidExchangeCase{"CaptureTick", 2000, [](DeviceGoneMidExchange& f) { f.captureTick(); },
+                        [](DeviceGoneMidExchange& f) {
+                            f.expectCommunicationError();
+                            f.expectNoRecordOfAReading();
+                        }},
+        MidExchangeCase{"SettingsRead", 150, [](DeviceGoneMidExchange& f) { f.readFromCycler(); },
+                        [](DeviceGoneMidExchange& f) { f.expectFailedTransfer(); }},
+        // L's answer is cut: the block is the error line and the separator.
+        MidExchangeCase{"LogDownloadDuringTheLog", 100,
+                        [](DeviceGoneMidExchange& f) { f.block = f.downloadBlock(); },
+                        [](DeviceGoneMidExchange& f) {
+                            EXPECT_EQ(f.block, (std::vector<std::string>{
+                                                   "ERR: - Error Communicating with the Cycler.",
+                                                   kSeparator}));
+                        }},
+        // S's answer is cut after the log came: the block ends without alarms or timer.
+        MidExchangeCase{"LogDownloadDuringTheStatus", 620,
+                        [](DeviceGoneMidExchange& f) { f.block = f.downloadBlock(); },
+                        [](DeviceGoneMidExchange& f) { f.expectBlockEndsWithout("TMR: "); }}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -20,6 +20,12 @@ struct FakeLine {
     int openFailures = 0; // the next this many opens fail
     bool configureFails = false;
     int shortWrite = 0; // bytes a write leaves unwritten
+    // Virtual ms each written byte takes to leave (0: the output goes at once), and whether
+    // it never leaves at all (a line held by its handshake).
+    long long msPerOutputChar = 0;
+    bool outputStuck = false;
+    // The device went away: a held port is lost, and opens fail until it is back.
+    bool gone = false;
 
     int openAttempts = 0;
     std::vector<std::string> openedPaths;
@@ -30,6 +36,9 @@ struct FakeLine {
     // "close", "purge" (counts and reads left out).
     std::vector<std::string> calls;
     int queuedCalls = 0;
+    int outputQueuedCalls = 0;
+    long long outputDoneAt = 0; // when the last byte written has left
+    long long outputBytes = 0;  // bytes of the last write still leaving then
     std::vector<int> readSizes;
     std::vector<std::string> writes;
     bool open = false;
@@ -64,8 +73,9 @@ public:
     {
         ++line_.openAttempts;
         line_.calls.emplace_back("open");
-        if (line_.openFailures > 0) {
-            --line_.openFailures;
+        if (line_.openFailures > 0 || line_.gone) {
+            if (line_.openFailures > 0)
+                --line_.openFailures;
             return false;
         }
         line_.openedPaths.push_back(devicePath);
@@ -87,17 +97,37 @@ public:
         line_.input.clear();
     }
     bool isOpen() const override { return line_.open; }
+    bool lost() const override { return line_.open && line_.gone; }
     long long write(std::string_view bytes) override
     {
         line_.calls.emplace_back("write");
+        if (lost())
+            return -1;
         line_.writes.emplace_back(bytes);
         if (onWrite)
             onWrite(std::string(bytes));
-        return static_cast<long long>(bytes.size()) - line_.shortWrite;
+        const long long taken = static_cast<long long>(bytes.size()) - line_.shortWrite;
+        line_.outputBytes = taken + outputQueued();
+        line_.outputDoneAt = line_.now + line_.outputBytes * line_.msPerOutputChar;
+        return taken;
+    }
+    int outputQueued() override
+    {
+        ++line_.outputQueuedCalls;
+        if (lost())
+            return 0;
+        if (line_.outputStuck)
+            return static_cast<int>(line_.outputBytes);
+        const long long left = line_.outputDoneAt - line_.now;
+        if (left <= 0 || line_.msPerOutputChar == 0)
+            return 0;
+        return static_cast<int>((left + line_.msPerOutputChar - 1) / line_.msPerOutputChar);
     }
     int queued() override
     {
         ++line_.queuedCalls;
+        if (lost())
+            return 0;
         line_.deliver();
         return static_cast<int>(line_.input.size());
     }
@@ -131,6 +161,7 @@ struct FakeRig {
     int processedEvents = 0;
     int msBetweenPolls = 1; // virtual time that passes between two polls of a wait
     int pollPauses = 0;
+    std::function<void()> onPoll; // runs in each pause between polls
     std::unique_ptr<cyclerlink::TQCCom32> com;
 
     FakeRig()
@@ -144,6 +175,8 @@ struct FakeRig {
         env.betweenPolls = [this] {
             ++pollPauses;
             line.now += msBetweenPolls;
+            if (onPoll)
+                onPoll();
         };
         com = std::make_unique<cyclerlink::TQCCom32>(std::move(b), prompts, std::move(env));
     }

@@ -7,6 +7,7 @@
 #include "QtSerialBackend.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +30,18 @@
 namespace {
 
 using cyclerlink::QtSerialBackend;
+
+// How many of this process's descriptors are open on `path`.
+int descriptorsOn(const std::string& path)
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            ++n;
+    }
+    return n;
+}
 using cyclerlink::TQCCom32;
 
 constexpr int kLimitMs = 5000; // only bounds a broken run; nothing waits this long normally
@@ -254,21 +268,46 @@ TEST_F(PtyTest, WaitingModeFindsTheEndMarker)
     EXPECT_FALSE(com_->TimedOut());
 }
 
+// The descriptor goes on the read error instead of being spun on, but the port counts as
+// held until it is closed: the rest of the exchange fails at once and reopens nothing.
 TEST_F(PtyTest, FarEndGoneDoesNotHangOrSpin)
 {
+    com_->SetShowErrors(true);
     ASSERT_TRUE(com_->Open());
     closeMaster();
     EXPECT_EQ(com_->InCount(), 0);
-    EXPECT_FALSE(com_->Opened()); // closed on the read error instead of spinning on it
+    EXPECT_TRUE(com_->Opened());
+    EXPECT_TRUE(com_->backend().lost());
+    EXPECT_EQ(descriptorsOn(slaveName_), 0);
     EXPECT_EQ(com_->ReadResponse(), "");
 
     com_->SetEndOfResponse("#10");
     com_->SetResponseTime(100);
     int timeouts = 0;
     com_->OnTimeout = [&](TQCCom32&) { ++timeouts; };
-    EXPECT_EQ(com_->ReadResponse(), ""); // the slave cannot be reopened: no wait at all
+    EXPECT_EQ(com_->ReadResponse(), ""); // nothing can come: no wait at all
     EXPECT_EQ(timeouts, 0);
     EXPECT_FALSE(com_->Send("S\r\n"));
+    EXPECT_TRUE(prompts_.warnings.empty());
+
+    com_->Close();
+    EXPECT_FALSE(com_->Opened());
+    EXPECT_FALSE(com_->Open()); // the next exchange reports the lost port
+    EXPECT_EQ(prompts_.warnings, std::vector<std::string>{"Error opening COM1: "});
+}
+
+// During a pause the event loop runs and the port's notifier meets the hang-up first.
+TEST_F(PtyTest, FarEndGoneWhileTheEventLoopRunsLetsGoOfTheDeviceAtOnce)
+{
+    ASSERT_TRUE(com_->Open());
+    ASSERT_EQ(descriptorsOn(slaveName_), 2); // the port's and the flock's
+    closeMaster();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
+    while (!com_->backend().lost() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(com_->backend().lost());
+    EXPECT_TRUE(com_->Opened());
+    EXPECT_EQ(descriptorsOn(slaveName_), 0);
 }
 
 TEST_F(PtyTest, FarEndGoneDuringAWaitEndsWithTheTimeout)
@@ -286,7 +325,7 @@ TEST_F(PtyTest, FarEndGoneDuringAWaitEndsWithTheTimeout)
     EXPECT_EQ(got, std::string("P01").substr(0, got.size()));
     EXPECT_TRUE(com_->TimedOut());
     EXPECT_EQ(timeouts, 1);
-    EXPECT_FALSE(com_->Opened());
+    EXPECT_TRUE(com_->backend().lost());
 }
 
 } // namespace

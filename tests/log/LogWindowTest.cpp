@@ -120,7 +120,7 @@ TEST_F(LogWindowTest, DownloadShowsTheCyclersEventsAlarmsAndTimerThenTheSeparato
     EXPECT_EQ(trace.front().kind, Kind::Open);
     EXPECT_EQ(trace[2].kind, Kind::Purge) << serial().traceText();
     EXPECT_EQ(trace.back().kind, Kind::Close);
-    EXPECT_EQ(trace.back().timeMs, t0 + 1500);
+    EXPECT_EQ(trace.back().timeMs, t0 + 3 * sim::sendingMs(3) + 1500);
     EXPECT_FALSE(serial().isOpen());
     // The window stays usable and reading changed nothing on the cycler.
     EXPECT_TRUE(form->isEnabled());
@@ -337,10 +337,12 @@ TEST_F(LogWindowTest, EraseWithYesSendsExactlyCAndAppendsOneLine)
     EXPECT_TRUE(serial().trace().empty()) << "nothing is sent before YES";
     ASSERT_NO_FATAL_FAILURE(clickButton(eraseDialog()->Yes_log_erase_button));
 
-    const std::vector<sim::TraceEvent> expected{
-        {t0, Kind::Open, "/dev/sim1", true}, {t0, Kind::Configure, "2400", true},
-        {t0, Kind::Purge, "", true},         {t0, Kind::Write, "C\r\n", true},
-        {t0, Kind::Drain, "", true},         {t0, Kind::Close, "", true}};
+    const std::vector<sim::TraceEvent> expected{{t0, Kind::Open, "/dev/sim1", true},
+                                                {t0, Kind::Configure, "2400", true},
+                                                {t0, Kind::Purge, "", true},
+                                                {t0, Kind::Write, "C\r\n", true},
+                                                {t0 + sim::sendingMs(3), Kind::Drain, "", true},
+                                                {t0 + sim::sendingMs(3), Kind::Close, "", true}};
     EXPECT_EQ(serial().trace(), expected) << serial().traceText();
     EXPECT_TRUE(rig.pauses.empty());
     std::vector<std::string> after = earlier;

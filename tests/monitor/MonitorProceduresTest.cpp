@@ -145,9 +145,11 @@ TEST_F(Procedures, ReadingTrace)
     const std::int64_t t0 = clock.now();
     const auto result = read();
 
+    // Each pause starts when its command has left the line.
+    const std::int64_t sent = sim::sendingMs(3);
     std::vector<Write> expected{{t0, "S\r\n"}};
     for (int i = 0; i < 30; ++i)
-        expected.push_back({t0 + 500 + 150 * i, "V\r\n"});
+        expected.push_back({t0 + sent + 500 + (sent + 150) * i, "V\r\n"});
     EXPECT_EQ(writes(), expected) << cycler->traceText();
     EXPECT_EQ(pauses, readingPauses());
     EXPECT_EQ(steps(), readingSteps());

@@ -257,9 +257,11 @@ TEST_F(MonitorWindowTest, ReadingSendsSThenThirtyVAndLocksTheControlsWhileAverag
     ASSERT_NO_FATAL_FAILURE(readManually());
     rig.onPause = nullptr;
 
+    // Each pause starts when its command has left the line.
+    const std::int64_t sent = sim::sendingMs(3);
     std::vector<std::pair<std::int64_t, std::string>> expected{{t0, "S\r\n"}};
     for (int i = 0; i < 30; ++i)
-        expected.emplace_back(t0 + 500 + 150 * i, "V\r\n");
+        expected.emplace_back(t0 + sent + 500 + (sent + 150) * i, "V\r\n");
     std::vector<std::pair<std::int64_t, std::string>> writes;
     for (const sim::TraceEvent& e : serial().trace())
         if (e.kind == Kind::Write)

@@ -184,13 +184,14 @@ TEST_F(TransferWindowTest, ReadShowsTheFrameExactlyEvenWhereItDiffersFromDefault
         EXPECT_FALSE(b.capacity->isHidden());
     }
 
-    // Open, purge, S, one second, read, close.
+    // Open, purge, S, one second once S has left, read, close.
     const std::string frame = serial().trace().size() > 4 ? serial().trace()[4].data : "";
+    const std::int64_t read = t0 + sim::sendingMs(3) + 1000;
     const std::vector<sim::TraceEvent> expected{
-        {t0, Kind::Open, "/dev/sim1", true},  {t0, Kind::Configure, "2400", true},
-        {t0, Kind::Purge, "", true},          {t0, Kind::Write, "S\r\n", true},
-        {t0 + 1000, Kind::Read, frame, true}, {t0 + 1000, Kind::Drain, "", true},
-        {t0 + 1000, Kind::Close, "", true}};
+        {t0, Kind::Open, "/dev/sim1", true}, {t0, Kind::Configure, "2400", true},
+        {t0, Kind::Purge, "", true},         {t0, Kind::Write, "S\r\n", true},
+        {read, Kind::Read, frame, true},     {read, Kind::Drain, "", true},
+        {read, Kind::Close, "", true}};
     EXPECT_EQ(serial().trace(), expected) << serial().traceText();
     EXPECT_EQ(frame.size(), 45u);
     EXPECT_EQ(rig.pauses, std::vector<int>{1000});
@@ -459,13 +460,20 @@ TEST_F(TransferWindowTest, WriteSendsTheFrameFramedByResetsWithTheExpectedPauses
 
     const std::vector<sim::TraceEvent>& trace = serial().trace();
     const std::string readBack = trace.size() > 7 ? trace[7].data : "";
+    // Each pause starts when its command has left the line.
+    const std::int64_t sentR = sim::sendingMs(3);
+    const std::int64_t sentU = sim::sendingMs(upload.size());
+    const std::int64_t u = t0 + sentR + 1000;
+    const std::int64_t r = u + sentU + 1000;
+    const std::int64_t s = r + sentR + 1000;
+    const std::int64_t end = s + sentR + 1000;
     const std::vector<sim::TraceEvent> expected{
-        {t0, Kind::Open, "/dev/sim1", true},     {t0, Kind::Configure, "2400", true},
-        {t0, Kind::Write, "R\r\n", true},        {t0 + 1000, Kind::Write, upload, true},
-        {t0 + 2000, Kind::Write, "R\r\n", true}, {t0 + 3000, Kind::Purge, "", true},
-        {t0 + 3000, Kind::Write, "S\r\n", true}, {t0 + 4000, Kind::Read, readBack, true},
-        {t0 + 4000, Kind::Write, "R\r\n", true}, {t0 + 4000, Kind::Drain, "", true},
-        {t0 + 4000, Kind::Close, "", true},
+        {t0, Kind::Open, "/dev/sim1", true},  {t0, Kind::Configure, "2400", true},
+        {t0, Kind::Write, "R\r\n", true},     {u, Kind::Write, upload, true},
+        {r, Kind::Write, "R\r\n", true},      {s, Kind::Purge, "", true},
+        {s, Kind::Write, "S\r\n", true},      {end, Kind::Read, readBack, true},
+        {end, Kind::Write, "R\r\n", true},    {end + sentR, Kind::Drain, "", true},
+        {end + sentR, Kind::Close, "", true},
     };
     EXPECT_EQ(trace, expected) << serial().traceText();
     EXPECT_EQ(rig.pauses, (std::vector<int>{1000, 1000, 1000, 1000}));
