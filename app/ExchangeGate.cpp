@@ -16,7 +16,8 @@ int busyGates = 0;
 bool isUserInput(const QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::Shortcut: // sent by the shortcut map, never spontaneous
+    case QEvent::Shortcut:    // sent by the shortcut map, never spontaneous
+    case QEvent::InputMethod: // sent by the input method, never spontaneous
         return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -26,7 +27,6 @@ bool isUserInput(const QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ContextMenu:
-    case QEvent::InputMethod:
     case QEvent::TabletPress:
     case QEvent::TabletMove:
     case QEvent::TabletRelease:

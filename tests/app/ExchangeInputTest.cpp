@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +190,11 @@ struct HeldClickCase {
     long ticksRun;
 };
 
+void PrintTo(const HeldClickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HeldClickTest : public ExchangeInputTest,
                       public ::testing::WithParamInterface<HeldClickCase> {};
 
@@ -235,6 +241,36 @@ INSTANTIATE_TEST_SUITE_P(
                       {"Hints_CheckBox after 3", "Capture_Voltage_File_CheckBox after 3"},
                       0}),
     simtest::CaseName{});
+
+// Keys go to the focus widget: Space on the download button, which keeps the focus its
+// click gave it and stays enabled, runs a second download after the first, before the tick
+// held meanwhile.
+TEST_F(ExchangeInputTest, ASpaceOnTheFocusedButtonDuringItsExchangeComesAfterItBeforeTheHeldTick)
+{
+    ASSERT_NO_FATAL_FAILURE(switchCaptureOn());
+    rig.clearRecords();
+    bool queued = false;
+    QWidget* focusAtKey = nullptr;
+    rig.onPause = [&](int) {
+        if (std::exchange(queued, true))
+            return;
+        focusAtKey = QApplication::focusWidget();
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                form->windowHandle(), type, Qt::Key_Space, Qt::NoModifier, " ");
+        ASSERT_NO_FATAL_FAILURE(fireCaptureTick());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(clickButton(form->RdLog_SpeedButton));
+    rig.onPause = nullptr;
+    settle();
+
+    ASSERT_EQ(focusAtKey, form->RdLog_SpeedButton);
+    std::vector<std::string> expected{"L\r\n", "S\r\n", "K\r\n", "L\r\n",
+                                      "S\r\n", "K\r\n", "S\r\n", "S\r\n"};
+    expected.insert(expected.end(), 30, "V\r\n");
+    EXPECT_EQ(simtest::commandsSent(*rig.serial), expected);
+}
 
 // --- The pointer -------------------------------------------------------------------------
 
