@@ -35,17 +35,22 @@ namespace {
 
 using simtest::SimWindowTest;
 
-// A press and a release at `at` in `w`, as the window system queues a user's click.
-void queueClick(QWidget* w, QPoint at)
+// A press or a release of the left button at `at` in `w`, as the window system queues it.
+void queueButton(QWidget* w, QPoint at, QEvent::Type type)
 {
     QWindow* window = w->window()->windowHandle();
     ASSERT_NE(window, nullptr);
     const QPointF local(w->mapTo(w->window(), at));
     const QPointF global(w->mapToGlobal(at));
+    const Qt::MouseButtons down = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+        window, local, global, down, Qt::LeftButton, type);
+}
+
+void queueClick(QWidget* w, QPoint at)
+{
+    queueButton(w, at, QEvent::MouseButtonPress);
+    queueButton(w, at, QEvent::MouseButtonRelease);
 }
 
 QPoint indicatorOf(QCheckBox* box)
@@ -178,6 +183,31 @@ TEST_F(ExchangeInputTest, AClickOnTheGreyedCaptureBoxDuringATickLeavesTheCapture
     EXPECT_EQ(voltageFileLines().size(), 1u);
     ASSERT_NO_FATAL_FAILURE(fireCaptureTick());
     EXPECT_EQ(voltageFileLines().size(), 2u) << "the capture took no second record";
+}
+
+// A press while the box can be used, its release once the tick's reading has greyed it: the
+// click is dropped as one; the press alone does not come afterwards to leave the box down.
+TEST_F(ExchangeInputTest, AClickWhoseReleaseComesOnTheGreyedBoxIsDroppedWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(switchCaptureOn());
+    bool pressed = false, released = false;
+    rig.onPause = [&](int) {
+        if (!pressed && captureBox()->isEnabled()) {
+            pressed = true;
+            queueButton(captureBox(), indicatorOf(captureBox()), QEvent::MouseButtonPress);
+        } else if (pressed && !released && !captureBox()->isEnabled()) {
+            released = true;
+            queueButton(captureBox(), indicatorOf(captureBox()), QEvent::MouseButtonRelease);
+        }
+    };
+
+    ASSERT_NO_FATAL_FAILURE(fireCaptureTick());
+    rig.onPause = nullptr;
+    settle();
+
+    ASSERT_TRUE(pressed && released);
+    EXPECT_TRUE(captureBox()->isChecked());
+    EXPECT_FALSE(captureBox()->isDown()) << "half a click was delivered";
 }
 
 // Clicks on enabled controls during a log download, while the capture's timer ticks: they
