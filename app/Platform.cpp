@@ -1,6 +1,7 @@
 #include "Platform.h"
 
 #include "ComPort.h"
+#include "ExchangeGate.h"
 #include "QtPrompts.h"
 #include "QtSerialBackend.h"
 
@@ -19,7 +20,9 @@ void eventLoopPause(int ms)
     // them by up to 5 %.
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // Within an exchange the gate judges the user's input as it arrives (dropped when aimed
+    // at a disabled control, else held); elsewhere it waits in the window system's queue.
+    loop.exec(ExchangeGate::anyBusy() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 QString voltageFileFolder(const QString& programDir, const QString& installBinDir,

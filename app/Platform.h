@@ -16,7 +16,7 @@ class QWidget;
 struct Platform {
     std::function<std::unique_ptr<cyclerlink::SerialBackend>()> makeSerial;
     std::shared_ptr<cyclerlink::Prompts> prompts;
-    std::function<void(int ms)> pause;               // waits; no user input meanwhile
+    std::function<void(int ms)> pause;               // waits; no input handled meanwhile
     std::function<long long()> tickMs;               // millisecond clock for the serial deadlines
     std::function<QDateTime()> now;                  // local date and time
     std::function<std::string(int port)> devicePath; // "COM" n -> device
@@ -37,7 +37,8 @@ QString voltageFileFolder(const QString& programDir, const QString& installBinDi
 // Creates the voltage file folder when missing and makes it the working directory.
 void enterVoltageFileFolder(Platform& platform);
 
-// Waits `ms` with the event loop running but no user input delivered: the windows repaint
-// and answer the desktop, the serial port's notifiers run, clicks and keys stay queued until
-// the handler that paused has returned.
+// Waits `ms` with the event loop running but no handler run by the user's input: the windows
+// repaint and answer the desktop, the serial port's notifiers run; within an exchange the
+// gate drops or holds each click and key as it arrives, elsewhere they stay queued until the
+// handler that paused has returned.
 void eventLoopPause(int ms);

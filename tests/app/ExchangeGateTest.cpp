@@ -86,6 +86,26 @@ TEST(Gate, ARestartDropsTheHeldTickOfThatTimerOnly)
     EXPECT_EQ(log, (std::vector<std::string>{"other"}));
 }
 
+// A QTimer stopped during the exchange takes its held tick no more; a single-shot one,
+// inactive once it has fired, still gets it.
+TEST(Gate, AHeldTickOfATimerStoppedMeanwhileIsDropped)
+{
+    ExchangeGate gate;
+    QTimer stopped, running, singleShot;
+    singleShot.setSingleShot(true);
+    stopped.start(60000);
+    running.start(60000);
+    std::vector<std::string> log;
+    {
+        ExchangeGate::Scope exchange(gate);
+        gate.tick(&stopped, [&] { log.push_back("stopped"); });
+        gate.tick(&running, [&] { log.push_back("running"); });
+        gate.tick(&singleShot, [&] { log.push_back("single shot"); });
+        stopped.stop();
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"running", "single shot"}));
+}
+
 TEST(Gate, AHeldTickThatRunsAnExchangeHoldsWhatComesMeanwhile)
 {
     ExchangeGate gate;
