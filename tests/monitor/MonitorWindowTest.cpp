@@ -804,7 +804,7 @@ TEST_P(BadVAnswerTest, VoidsTheReadingAndTheRecord)
 {
     const BadVCase& c = GetParam();
     int pauses = 0;
-    int badAfter = 0; // the pause in which that answer arrives
+    int badAfter = 0; // the pause before that answer's command
     rig.onPause = [&](int) {
         sim::MisbehaviourSet set;
         if (++pauses == badAfter)
@@ -816,8 +816,10 @@ TEST_P(BadVAnswerTest, VoidsTheReadingAndTheRecord)
     ASSERT_EQ(statusText(), "Reading OK");
     ASSERT_NE(volts(), " - ");
 
+    // The cycler answers a command as it arrives, before the pause after it: the rule goes in
+    // during the pause before that command.
     pauses = 0;
-    badAfter = 1 + c.answer; // after the status exchange
+    badAfter = c.answer; // the status exchange's pause comes first
     rig.clearRecords();
     ASSERT_NO_FATAL_FAILURE(readManually());
     ASSERT_EQ(pauses, 31);
@@ -831,7 +833,7 @@ TEST_P(BadVAnswerTest, VoidsTheReadingAndTheRecord)
 
     ASSERT_NO_FATAL_FAILURE(switchCapture(true));
     pauses = 0;
-    badAfter = 2 + c.answer; // after the tick's own status exchange and the reading's
+    badAfter = 1 + c.answer; // after the tick's own status exchange and the reading's
     const std::int64_t t0 = rig.clock.now() + 30 * kSecond;
     ASSERT_NO_FATAL_FAILURE(tickAt(t0));
     ASSERT_EQ(pauses, 32);
