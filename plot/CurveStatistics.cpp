@@ -30,6 +30,27 @@ std::optional<double> number(std::string_view field)
     return value;
 }
 
+// The capture writes whole milliamps: read here without the general conversion, which
+// takes the rest. Every record of a plot comes through this.
+std::optional<double> milliamps(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    std::size_t at = i + (negative ? 1 : 0);
+    long long v = 0;
+    const std::size_t digitsFrom = at;
+    while (at < text.size() && at - digitsFrom < 15 && text[at] >= '0' && text[at] <= '9')
+        v = v * 10 + (text[at++] - '0');
+    std::size_t end = at;
+    while (end < text.size() && (text[end] == ' ' || text[end] == '\r'))
+        ++end;
+    if (at > digitsFrom && end == text.size())
+        return static_cast<double>(negative ? -v : v);
+    return number(text);
+}
+
 std::string fixed(double value, int decimals)
 {
     char buffer[64];
@@ -45,23 +66,22 @@ std::string fixed(const std::optional<double>& value, int decimals)
 
 } // namespace
 
+Reading readingOf(const Point& point, std::string_view line)
+{
+    Reading r;
+    r.seconds = point.elapsedSeconds;
+    r.volts = point.curveVolts;
+    if (const auto text = currentText(line))
+        r.milliamps = milliamps(*text);
+    return r;
+}
+
 std::optional<Reading> readingOf(std::string_view line)
 {
-    const std::size_t a = line.find(',');
-    if (a == std::string_view::npos)
+    const auto p = parsePoint(line);
+    if (!p)
         return std::nullopt;
-    const std::size_t b = line.find(',', a + 1);
-    if (b == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view time = line.substr(0, a);
-    if (time.empty() ||
-        !std::all_of(time.begin(), time.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    Reading r;
-    r.seconds = *number(time);
-    r.volts = number(line.substr(a + 1, b - a - 1));
-    r.milliamps = number(line.substr(b + 1));
-    return r;
+    return readingOf(*p, line);
 }
 
 void StatisticsAccumulator::add(const Reading& r)

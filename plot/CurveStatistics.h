@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VoltageRecords.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,8 +9,8 @@
 
 namespace plot {
 
-// A voltage-file record as the statistics see it: a reading whose voltage or current is
-// " - " (no reading, or below its threshold) has no value there.
+// A voltage-file record as the statistics see it: a reading whose current is " - " (no
+// reading, or below its threshold) has no value there.
 struct Reading {
     double seconds = 0;
     std::optional<double> volts;
@@ -16,9 +18,11 @@ struct Reading {
     bool whole() const { return volts && milliamps; }
 };
 
-// The fields of one line: elapsed seconds, voltage text, current text, split at the commas.
-// None for a line that is not a record.
+// The records are those the plot takes, by its rule (parsePoint), with the curve's voltage;
+// the current is the number of the record's current text, signed. None for a line the plot
+// does not take.
 std::optional<Reading> readingOf(std::string_view line);
+Reading readingOf(const Point& point, std::string_view line);
 
 // What was measured over one curve, not estimated.
 struct CurveStatistics {

@@ -55,13 +55,17 @@ public:
     void Add_Voltage_Curve_BitBtnClick();
     void Graph_Form_OnClose();
 
-    // The files shown, series by series, and the working copies their curves were read from.
+    // The files shown, series by series, the working copies their curves were read from, and
+    // what the read at plot time took of them.
     struct CurveFile {
         QString file;
         QString copy;
+        plot::CurveStatistics statistics;
+        qint64 size = -1; // the file's, before it was copied
+        QDateTime modified;
     };
     const std::vector<CurveFile>& curveFiles() const { return curveFiles_; }
-    // "Curve Statistics...": the statistics of the working copies, as plotted.
+    // "Curve Statistics...": the statistics of the records plotted, each named by its file.
     CurveStatisticsWindow* showStatistics();
     // "Follow File", offered while the window shows a single curve.
     FileFollower* follower() const { return follower_; }
@@ -85,8 +89,8 @@ private:
     bool centred_ = false;
     std::vector<CurveFile> curveFiles_;
     FileFollower* follower_;
-    // What the last gap filling left, series by series: the points it covered and their
-    // extremes (the lowest ignoring 0).
+    // What the last gap filling left, series by series: the points it covered and the
+    // extremes of those written.
     struct FilledSeries {
         int points = -1;
         double highest = -std::numeric_limits<double>::infinity();
