@@ -92,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto reading = plot::readingOf(line);
         FUZZ_ASSERT(reading.has_value() == plot::parsePoint(line).has_value());
         if (reading) {
+            // The inline reading of the capture's current says what the general one says.
+            const auto text = plot::currentText(line);
+            const auto general = text ? plot::milliampsOf(*text) : std::nullopt;
+            FUZZ_ASSERT(reading->milliamps.has_value() == general.has_value());
+            FUZZ_ASSERT(!general || std::signbit(*general) == std::signbit(*reading->milliamps));
+            FUZZ_ASSERT(!general || *general == *reading->milliamps);
             FUZZ_ASSERT(reading->seconds >= 0);
             statistics.add(*reading);
         }

@@ -1,6 +1,5 @@
 #include "CurveStatistics.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -30,27 +29,6 @@ std::optional<double> number(std::string_view field)
     return value;
 }
 
-// The capture writes whole milliamps: read here without the general conversion, which
-// takes the rest. Every record of a plot comes through this.
-std::optional<double> milliamps(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    std::size_t at = i + (negative ? 1 : 0);
-    long long v = 0;
-    const std::size_t digitsFrom = at;
-    while (at < text.size() && at - digitsFrom < 15 && text[at] >= '0' && text[at] <= '9')
-        v = v * 10 + (text[at++] - '0');
-    std::size_t end = at;
-    while (end < text.size() && (text[end] == ' ' || text[end] == '\r'))
-        ++end;
-    if (at > digitsFrom && end == text.size())
-        return static_cast<double>(negative ? -v : v);
-    return number(text);
-}
-
 std::string fixed(double value, int decimals)
 {
     char buffer[64];
@@ -66,14 +44,9 @@ std::string fixed(const std::optional<double>& value, int decimals)
 
 } // namespace
 
-Reading readingOf(const Point& point, std::string_view line)
+std::optional<double> milliampsOf(std::string_view text)
 {
-    Reading r;
-    r.seconds = point.elapsedSeconds;
-    r.volts = point.curveVolts;
-    if (const auto text = currentText(line))
-        r.milliamps = milliamps(*text);
-    return r;
+    return number(text);
 }
 
 std::optional<Reading> readingOf(std::string_view line)
@@ -84,39 +57,22 @@ std::optional<Reading> readingOf(std::string_view line)
     return readingOf(*p, line);
 }
 
-void StatisticsAccumulator::add(const Reading& r)
+CurveStatistics StatisticsAccumulator::result() const
 {
-    ++s_.records;
-    if (first_) {
-        s_.durationSeconds = 0;
-        first_ = false;
-        startSeconds_ = r.seconds;
+    CurveStatistics s;
+    s.records = records_;
+    s.durationSeconds = lastSeconds_ - firstSeconds_;
+    if (voltsCount_ > 0) {
+        s.firstVolts = firstVolts_;
+        s.lastVolts = lastVolts_;
+        s.lowestVolts = lowestVolts_;
+        s.highestVolts = highestVolts_;
     }
-    s_.durationSeconds = r.seconds - startSeconds_;
-    if (r.volts) {
-        if (!s_.firstVolts)
-            s_.firstVolts = r.volts;
-        s_.lastVolts = r.volts;
-        s_.lowestVolts = std::min(s_.lowestVolts.value_or(*r.volts), *r.volts);
-        s_.highestVolts = std::max(s_.highestVolts.value_or(*r.volts), *r.volts);
-    }
-    if (r.milliamps) {
-        currentSum_ += *r.milliamps;
-        ++currentCount_;
-        s_.meanMilliamps = currentSum_ / currentCount_;
-    }
-    if (!r.whole()) {
-        ++missedSinceWhole_;
-        return;
-    }
-    if (lastWhole_ && missedSinceWhole_ <= 1) {
-        const Reading& p = *lastWhole_;
-        const double hours = (r.seconds - p.seconds) / 3600.0;
-        s_.milliampHours += (*p.milliamps + *r.milliamps) / 2 * hours;
-        s_.wattHours += (*p.volts * *p.milliamps + *r.volts * *r.milliamps) / 2 * hours / 1000.0;
-    }
-    lastWhole_ = r;
-    missedSinceWhole_ = 0;
+    if (currentCount_ > 0)
+        s.meanMilliamps = currentSum_ / currentCount_;
+    s.milliampHours = milliampSeconds_ / 2 / 3600;
+    s.wattHours = voltMilliampSeconds_ / 2 / 3600 / 1000;
+    return s;
 }
 
 std::string statisticsTable(const std::vector<NamedStatistics>& curves)
