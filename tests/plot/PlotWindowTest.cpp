@@ -204,6 +204,21 @@ TEST_F(PlotWindowTest, RecordsThatCannotBeConvertedAreNeitherCountedNorPlotted)
     EXPECT_DOUBLE_EQ(point(g, 0, 4).second, 6.5);
 }
 
+// A record is a line whose 7th character is ",", however long the line: its fields are in
+// its first bytes.
+TEST_F(PlotWindowTest, ARecordOnALineLongerThanAnyOtherIsPlotted)
+{
+    std::string text = ramp(2);
+    text += "000090, 6.90,500 " + std::string(1000, '#') + "\r\n";
+    text += "000120, 6.80,500\r\n";
+    TGraph_Form* g = plot(write(QStringLiteral("a.txt"), text));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Graph1->NValues(), 4);
+    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 4);
+    EXPECT_EQ(point(g, 0, 2), std::make_pair(90.0 / 3600, 6.9));
+    EXPECT_EQ(g->curveFiles().at(0).statistics.records, 4);
+}
+
 TEST_F(PlotWindowTest, AddedCurvesShareThePointCountAndRepeatTheirLastRecord)
 {
     TGraph_Form* g = plot(write(QStringLiteral("a100.txt"), ramp(100, 6.0)));
