@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ std::vector<std::string> lines(const std::string& bytes, const std::vector<std::
     std::vector<std::string> out;
     plot::LineSplitter splitter;
     const auto take = [&](std::string_view line) {
-        FUZZ_ASSERT(line.size() <= plot::LineSplitter::kMaxLine);
+        FUZZ_ASSERT(line.size() <= plot::LineSplitter::kMaxLine + 1);
         FUZZ_ASSERT(line.find('\n') == std::string_view::npos);
         out.emplace_back(line);
     };
@@ -45,10 +46,13 @@ std::vector<std::string> referenceLines(const std::string& bytes)
             end = bytes.size();
         std::string line = bytes.substr(at, end - at);
         at = end + 1;
-        if (line.size() > plot::LineSplitter::kMaxLine || (last && line.empty()))
+        if (last && line.empty())
             continue;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // An overlong line is kept cut, one byte past the longest whole line.
+        if (line.size() > plot::LineSplitter::kMaxLine)
+            line.resize(plot::LineSplitter::kMaxLine + 1);
         out.push_back(line);
     }
     return out;
@@ -71,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     plot::Extremes extremes;
     plot::StatisticsAccumulator statistics;
+    std::vector<long long> currents;
     for (const std::string& line : whole) {
         // The quick reading of the capture's layout says what the general rule says.
         FUZZ_ASSERT(plot::parsePoint(line) == plot::parsePointOfAnyLayout(line));
@@ -80,8 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_ASSERT(std::isfinite(r->elapsedSeconds) && r->elapsedSeconds >= 0);
             FUZZ_ASSERT(std::isfinite(r->curveVolts) && std::isfinite(r->extremesVolts));
             plot::addToFirstPass(extremes, *r);
+            if (r->current)
+                currents.push_back(*r->current);
         }
-        if (const auto reading = plot::readingOf(line)) {
+        // The statistics take exactly the plot's records.
+        const auto reading = plot::readingOf(line);
+        FUZZ_ASSERT(reading.has_value() == plot::parsePoint(line).has_value());
+        if (reading) {
+            // The inline reading of the capture's current says what the general one says.
+            const auto text = plot::currentText(line);
+            const auto general = text ? plot::milliampsOf(*text) : std::nullopt;
+            FUZZ_ASSERT(reading->milliamps.has_value() == general.has_value());
+            FUZZ_ASSERT(!general || std::signbit(*general) == std::signbit(*reading->milliamps));
+            FUZZ_ASSERT(!general || *general == *reading->milliamps);
             FUZZ_ASSERT(reading->seconds >= 0);
             statistics.add(*reading);
         }
@@ -90,7 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_ASSERT(extremes.lowest <= extremes.highest + 1);
         const plot::YRange y = plot::yAxisRange(extremes.highest, extremes.lowest);
         FUZZ_ASSERT(std::isfinite(y.lowest) && std::isfinite(y.highest));
-        (void)plot::capacityEstimate(plot::currentToTen(500), extremes.n);
+        // Whatever the current, the estimate is one the arithmetic held, or none.
+        for (const long long current : currents) {
+            const auto ten = plot::currentToTen(current);
+            const auto mah = ten ? plot::capacityEstimate(*ten, extremes.n) : std::nullopt;
+            FUZZ_ASSERT(!mah || *mah == 0 || (*mah > 0) == (*ten > 0));
+        }
     }
     const plot::CurveStatistics s = statistics.result();
     FUZZ_ASSERT(std::isfinite(s.milliampHours) && std::isfinite(s.wattHours));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "CurveStatistics.h"
 #include "VoltageRecords.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVector>
 #include <qcustomplot.h>
@@ -25,6 +27,12 @@ struct CurveScan {
     std::optional<long long> middleCurrent;
     // The second pass stopped part way: what it read is plotted, then this is shown.
     QString readError;
+    // What was measured over exactly the records plotted, taken in the second pass: the
+    // working copy's name may be replaced or deleted later (another plot, another instance).
+    plot::CurveStatistics statistics;
+    // The chosen file as it was before it was copied, for following it from there.
+    qint64 sourceSize = -1;
+    QDateTime sourceModified;
 };
 
 // Thread-safe as far as `copies` is.

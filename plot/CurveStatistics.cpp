@@ -1,6 +1,5 @@
 #include "CurveStatistics.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -45,58 +44,35 @@ std::string fixed(const std::optional<double>& value, int decimals)
 
 } // namespace
 
-std::optional<Reading> readingOf(std::string_view line)
+std::optional<double> milliampsOf(std::string_view text)
 {
-    const std::size_t a = line.find(',');
-    if (a == std::string_view::npos)
-        return std::nullopt;
-    const std::size_t b = line.find(',', a + 1);
-    if (b == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view time = line.substr(0, a);
-    if (time.empty() ||
-        !std::all_of(time.begin(), time.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    Reading r;
-    r.seconds = *number(time);
-    r.volts = number(line.substr(a + 1, b - a - 1));
-    r.milliamps = number(line.substr(b + 1));
-    return r;
+    return number(text);
 }
 
-void StatisticsAccumulator::add(const Reading& r)
+std::optional<Reading> readingOf(std::string_view line)
 {
-    ++s_.records;
-    if (first_) {
-        s_.durationSeconds = 0;
-        first_ = false;
-        startSeconds_ = r.seconds;
+    const auto p = parsePoint(line);
+    if (!p)
+        return std::nullopt;
+    return readingOf(*p, line);
+}
+
+CurveStatistics StatisticsAccumulator::result() const
+{
+    CurveStatistics s;
+    s.records = records_;
+    s.durationSeconds = lastSeconds_ - firstSeconds_;
+    if (voltsCount_ > 0) {
+        s.firstVolts = firstVolts_;
+        s.lastVolts = lastVolts_;
+        s.lowestVolts = lowestVolts_;
+        s.highestVolts = highestVolts_;
     }
-    s_.durationSeconds = r.seconds - startSeconds_;
-    if (r.volts) {
-        if (!s_.firstVolts)
-            s_.firstVolts = r.volts;
-        s_.lastVolts = r.volts;
-        s_.lowestVolts = std::min(s_.lowestVolts.value_or(*r.volts), *r.volts);
-        s_.highestVolts = std::max(s_.highestVolts.value_or(*r.volts), *r.volts);
-    }
-    if (r.milliamps) {
-        currentSum_ += *r.milliamps;
-        ++currentCount_;
-        s_.meanMilliamps = currentSum_ / currentCount_;
-    }
-    if (!r.whole()) {
-        ++missedSinceWhole_;
-        return;
-    }
-    if (lastWhole_ && missedSinceWhole_ <= 1) {
-        const Reading& p = *lastWhole_;
-        const double hours = (r.seconds - p.seconds) / 3600.0;
-        s_.milliampHours += (*p.milliamps + *r.milliamps) / 2 * hours;
-        s_.wattHours += (*p.volts * *p.milliamps + *r.volts * *r.milliamps) / 2 * hours / 1000.0;
-    }
-    lastWhole_ = r;
-    missedSinceWhole_ = 0;
+    if (currentCount_ > 0)
+        s.meanMilliamps = currentSum_ / currentCount_;
+    s.milliampHours = milliampSeconds_ / 2 / 3600;
+    s.wattHours = voltMilliampSeconds_ / 2 / 3600 / 1000;
+    return s;
 }
 
 std::string statisticsTable(const std::vector<NamedStatistics>& curves)

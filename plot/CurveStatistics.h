@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VoltageRecords.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,8 +9,8 @@
 
 namespace plot {
 
-// A voltage-file record as the statistics see it: a reading whose voltage or current is
-// " - " (no reading, or below its threshold) has no value there.
+// A voltage-file record as the statistics see it: a reading whose current is " - " (no
+// reading, or below its threshold) has no value there.
 struct Reading {
     double seconds = 0;
     std::optional<double> volts;
@@ -16,9 +18,36 @@ struct Reading {
     bool whole() const { return volts && milliamps; }
 };
 
-// The fields of one line: elapsed seconds, voltage text, current text, split at the commas.
-// None for a line that is not a record.
+// The records are those the plot takes, by its rule (parsePoint), with the curve's voltage;
+// the current is the number of the record's current text, signed. None for a line the plot
+// does not take.
 std::optional<Reading> readingOf(std::string_view line);
+// The number of a current text, whatever its layout.
+std::optional<double> milliampsOf(std::string_view text);
+// Inline, with the capture's layout (a few digits, perhaps after a blank or a minus, to the
+// line's end) read in place: a plot reads every record through it.
+inline Reading readingOf(const Point& point, std::string_view line)
+{
+    Reading r{point.elapsedSeconds, point.curveVolts, std::nullopt};
+    if (line.size() >= 14 && line.size() <= 19) {
+        const bool negative = line[13] == '-';
+        const std::size_t from = negative || line[13] == ' ' ? 14 : 13;
+        unsigned v = 0;
+        bool digits = from < line.size();
+        for (std::size_t i = from; i < line.size(); ++i) {
+            const auto d = static_cast<unsigned>(line[i] - '0');
+            digits = digits && d < 10;
+            v = v * 10 + d;
+        }
+        if (digits) {
+            r.milliamps = negative ? -static_cast<double>(v) : static_cast<double>(v);
+            return r;
+        }
+    }
+    if (const auto text = currentText(line))
+        r.milliamps = milliampsOf(*text);
+    return r;
+}
 
 // What was measured over one curve, not estimated.
 struct CurveStatistics {
@@ -32,20 +61,56 @@ struct CurveStatistics {
 
 // Integrates record by record, in the file's order. A single record without a reading is
 // left out and its neighbours joined by one trapezoid; two or more in a row are a gap
-// across which nothing is counted.
+// across which nothing is counted. Inline and in plain numbers: a plot adds every record.
 class StatisticsAccumulator {
 public:
-    void add(const Reading& r);
-    CurveStatistics result() const { return s_; }
+    void add(const Reading& r)
+    {
+        if (records_++ == 0)
+            firstSeconds_ = r.seconds;
+        lastSeconds_ = r.seconds;
+        if (r.volts) {
+            const double v = *r.volts;
+            if (voltsCount_++ == 0)
+                firstVolts_ = lowestVolts_ = highestVolts_ = v;
+            lastVolts_ = v;
+            lowestVolts_ = v < lowestVolts_ ? v : lowestVolts_;
+            highestVolts_ = v > highestVolts_ ? v : highestVolts_;
+        }
+        if (r.milliamps) {
+            currentSum_ += *r.milliamps;
+            ++currentCount_;
+        }
+        if (!r.whole()) {
+            ++missedSinceWhole_;
+            return;
+        }
+        const double volts = *r.volts, milliamps = *r.milliamps;
+        if (hasWhole_ && missedSinceWhole_ <= 1) {
+            const double seconds = r.seconds - wholeSeconds_;
+            milliampSeconds_ += (wholeMilliamps_ + milliamps) * seconds;
+            voltMilliampSeconds_ += (wholeVolts_ * wholeMilliamps_ + volts * milliamps) * seconds;
+        }
+        hasWhole_ = true;
+        wholeSeconds_ = r.seconds;
+        wholeVolts_ = volts;
+        wholeMilliamps_ = milliamps;
+        missedSinceWhole_ = 0;
+    }
+    CurveStatistics result() const;
 
 private:
-    CurveStatistics s_;
-    std::optional<Reading> lastWhole_;
-    int missedSinceWhole_ = 0;
+    int records_ = 0;
+    double firstSeconds_ = 0, lastSeconds_ = 0;
+    int voltsCount_ = 0;
+    double firstVolts_ = 0, lastVolts_ = 0, lowestVolts_ = 0, highestVolts_ = 0;
     double currentSum_ = 0;
     int currentCount_ = 0;
-    bool first_ = true;
-    double startSeconds_ = 0;
+    // Twice the trapezoids' areas, in the records' units.
+    double milliampSeconds_ = 0, voltMilliampSeconds_ = 0;
+    bool hasWhole_ = false;
+    double wholeSeconds_ = 0, wholeVolts_ = 0, wholeMilliamps_ = 0;
+    int missedSinceWhole_ = 0;
 };
 
 // The statistics of several curves as tab-separated text: a header line with the units,

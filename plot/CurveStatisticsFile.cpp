@@ -3,6 +3,7 @@
 #include "VoltageFileReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, QString* error)
 {
@@ -30,7 +31,7 @@ std::optional<std::string> statisticsReport(const QStringList& paths, QString* e
         const auto s = curveStatisticsOfFile(path, error);
         if (!s)
             return std::nullopt;
-        curves.push_back({plot::legendText(path.toStdString()), *s});
+        curves.push_back({QFileInfo(path).fileName().toStdString(), *s});
     }
     return plot::statisticsTable(curves);
 }

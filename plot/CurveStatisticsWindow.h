@@ -11,7 +11,7 @@
 class QPushButton;
 class QTableWidget;
 
-// One row per curve: its legend text and what was measured over it, as text that copies.
+// One row per curve: its file's name and what was measured over it, as text that copies.
 class CurveStatisticsWindow : public QWidget {
     Q_OBJECT
 public:

@@ -30,7 +30,14 @@ FileFollower::Seen FileFollower::look() const
 void FileFollower::start(const QString& path)
 {
     path_ = path;
-    seen_ = look();
+    const Seen now = look();
+    start(path, now.size, now.modified);
+}
+
+void FileFollower::start(const QString& path, qint64 size, const QDateTime& modified)
+{
+    path_ = path;
+    seen_ = {size, modified};
     lastChange_ = now_();
     following_ = true;
     timer_.start();

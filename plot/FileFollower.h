@@ -27,6 +27,9 @@ public:
 
     // Takes the file as it is now as seen; only later changes count.
     void start(const QString& path);
+    // Takes the file as seen with `size` and `modified`, as it was when last read: a change
+    // since then counts at the first check.
+    void start(const QString& path, qint64 size, const QDateTime& modified);
     void stop();
     bool following() const { return following_; }
     const QString& path() const { return path_; }

@@ -1,7 +1,6 @@
 #include "Graph.h"
 
 #include "CurveScan.h"
-#include "CurveStatisticsFile.h"
 #include "CurveStatisticsWindow.h"
 #include "FileFollower.h"
 #include "TChartfx.h"
@@ -16,7 +15,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <future>
 
 namespace {
 
@@ -25,6 +23,17 @@ const QString kTooMany = QStringLiteral("Cannot Display More Than 10 Curves !");
 QString legendOf(const QString& file)
 {
     return QString::fromStdString(plot::legendText(file.toStdString()));
+}
+
+// Where the legend's short text cannot tell a charge from a discharge file: the whole name.
+QString nameOf(const QString& file)
+{
+    return QFileInfo(file).fileName();
+}
+
+TGraph_Form::CurveFile curveFileOf(const QString& file, const CurveScan& c)
+{
+    return {file, c.copy, c.statistics, c.sourceSize, c.sourceModified};
 }
 
 } // namespace
@@ -92,7 +101,7 @@ bool TGraph_Form::plotFile(const QString& file)
         services_.message(c.failure);
         return false;
     }
-    curveFiles_ = {{file, c.copy}};
+    curveFiles_ = {curveFileOf(file, c)};
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -107,8 +116,11 @@ bool TGraph_Form::plotFile(const QString& file)
     Graph1->setThisSerie(0);
     Graph1->setLegendWidth(0);
     Graph1->setSeriesLegend(Graph1->ThisSerie(), legendOf(file));
-    for (int s = 1; s < kMaxCurves; ++s)
+    Graph1->setSeriesName(Graph1->ThisSerie(), nameOf(file));
+    for (int s = 1; s < kMaxCurves; ++s) {
         Graph1->setSeriesLegend(s, QString());
+        Graph1->setSeriesName(s, QString());
+    }
     Graph1->setTitle(0, QStringLiteral("Battery Voltage (V)"));
     Graph1->setUnnamedItem(2, 30);
     Graph1->setTitle(2, file);
@@ -117,12 +129,14 @@ bool TGraph_Form::plotFile(const QString& file)
     Graph1->OpenData(TChartfx::kXValues, kMaxCurves, e.n);
     Graph1->setThisPoint(0);
 
-    // The second pass's records; the estimate is shown when the middle one gave a current.
+    // The second pass's records; the estimate is shown when the middle one gave a current
+    // that the arithmetic holds.
     Graph1->writePoints(std::move(c.points));
-    if (c.middleCurrent) {
+    const std::optional<long long> current10 =
+        c.middleCurrent ? plot::currentToTen(*c.middleCurrent) : std::nullopt;
+    if (const auto mah = current10 ? plot::capacityEstimate(*current10, e.n) : std::nullopt) {
         Battery_Capacity_StaticText->show();
-        Battery_Capacity_StaticText->setText(QString::fromStdString(plot::capacityCaption(
-            plot::capacityEstimate(plot::currentToTen(*c.middleCurrent), e.n))));
+        Battery_Capacity_StaticText->setText(QString::fromStdString(plot::capacityCaption(*mah)));
     }
     return closeData(c.readError);
 }
@@ -151,7 +165,7 @@ bool TGraph_Form::addCurveFile(const QString& file)
         services_.message(c.failure);
         return false;
     }
-    curveFiles_.push_back({file, c.copy});
+    curveFiles_.push_back(curveFileOf(file, c));
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -160,6 +174,7 @@ bool TGraph_Form::addCurveFile(const QString& file)
     Graph1->setUnnamedItem(2, 30);
     Graph1->setLegendWidth(100);
     Graph1->setSeriesLegend(Graph1->ThisSerie(), legendOf(file));
+    Graph1->setSeriesName(Graph1->ThisSerie(), nameOf(file));
     Graph1->setTitle(2, QString());
     const int n = Graph1->NValues() >= e.n ? Graph1->NValues() : e.n;
     Graph1->OpenData(TChartfx::kValues, kMaxCurves, n);
@@ -195,7 +210,8 @@ void TGraph_Form::fillGapsAndWiden(double& highest, double& lowest)
     filled_.resize(static_cast<std::size_t>(std::max(Graph1->NSeries(), 0)));
     for (int s = 0; s < Graph1->NSeries(); ++s) {
         Graph1->setThisSerie(s);
-        if (Graph1->Value(0) == 0)
+        // A series without data gets no legend entry; a record of 0 V is data.
+        if (!Graph1->isWritten(0))
             Graph1->setSeriesLegend(s, QString());
         // The points before the first change are as an earlier filling left them, and filling
         // them again changes nothing; their extremes are known when that filling covered
@@ -208,22 +224,24 @@ void TGraph_Form::fillGapsAndWiden(double& highest, double& lowest)
         double low = known.lowest;
         const int start = known.points > 0 ? known.points : 0;
         if (!Graph1->holdsPoints(s)) {
-            // Every point reads 0: filling copies 0 onto 0, and 0 is only a highest.
+            // No point was written: each reads 0, and filling copies nothing; 0 is only a
+            // highest.
             if (start < nValues)
                 high = std::max(high, 0.0);
         } else {
             for (int i = start; i < nValues; ++i) {
-                double v = Graph1->Value(i);
-                // A 0 marks a point without data: it takes its predecessor's values, which
-                // cascades to the series' end.
-                if (v == 0 && i > 0) {
+                // A point never written takes its predecessor's values, which cascades to
+                // the series' end.
+                if (i > 0 && !Graph1->isWritten(i) && Graph1->isWritten(i - 1)) {
                     Graph1->setXValue(i, Graph1->XValue(i - 1));
                     Graph1->setValue(i, Graph1->Value(i - 1));
-                    v = Graph1->Value(i);
                 }
+                if (!Graph1->isWritten(i))
+                    continue;
+                const double v = Graph1->Value(i);
                 if (v > high)
                     high = v;
-                if (v < low && v != 0)
+                if (v < low)
                     low = v;
             }
         }
@@ -254,42 +272,19 @@ void TGraph_Form::addMenuEntries(QMenu* menu)
     }
 }
 
-std::optional<std::vector<plot::NamedStatistics>> TGraph_Form::curveStatistics(QString* error)
+std::vector<plot::NamedStatistics> TGraph_Form::curveStatistics() const
 {
-    // Each file on its own thread: a report of ten long files waits for the longest only.
-    std::vector<std::future<std::pair<std::optional<plot::CurveStatistics>, QString>>> reads;
-    for (const CurveFile& c : curveFiles_)
-        reads.push_back(std::async(std::launch::async, [copy = c.copy] {
-            QString failure;
-            auto s = curveStatisticsOfFile(copy, &failure);
-            return std::make_pair(s, failure);
-        }));
+    // Measured as each curve was read: the records this window plotted, whatever has
+    // become of the file or its copy since.
     std::vector<plot::NamedStatistics> curves;
-    std::optional<QString> failed;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        auto [s, failure] = reads[i].get();
-        if (!s && !failed)
-            failed = failure;
-        else if (s)
-            curves.push_back({legendOf(curveFiles_[i].file).toStdString(), *s});
-    }
-    if (failed) {
-        if (error)
-            *error = *failed;
-        return std::nullopt;
-    }
+    for (const CurveFile& c : curveFiles_)
+        curves.push_back({nameOf(c.file).toStdString(), c.statistics});
     return curves;
 }
 
 CurveStatisticsWindow* TGraph_Form::showStatistics()
 {
-    QString error;
-    const auto curves = curveStatistics(&error);
-    if (!curves) {
-        services_.message(error);
-        return nullptr;
-    }
-    auto* window = new CurveStatisticsWindow(*curves, this);
+    auto* window = new CurveStatisticsWindow(curveStatistics(), this);
     // Over the graph window it measures, not wherever the desktop puts a new window.
     window->adjustSize();
     window->move(frameGeometry().center() - window->rect().center());
@@ -301,8 +296,11 @@ void TGraph_Form::setFollowing(bool on)
 {
     if (!on)
         follower_->stop();
-    else if (curveFiles_.size() == 1 && !follower_->following())
-        follower_->start(curveFiles_.front().file);
+    else if (curveFiles_.size() == 1 && !follower_->following()) {
+        // From the file as plotted: what a capture wrote since then is news.
+        const CurveFile& c = curveFiles_.front();
+        follower_->start(c.file, c.size, c.modified);
+    }
 }
 
 bool TGraph_Form::replotFollowed()

@@ -59,21 +59,25 @@ public:
     void Add_Voltage_Curve_BitBtnClick();
     void Graph_Form_OnClose();
 
-    // The files shown, series by series, and the working copies their curves were read from.
+    // The files shown, series by series, the working copies their curves were read from, and
+    // what the read at plot time took of them.
     struct CurveFile {
         QString file;
         QString copy;
+        plot::CurveStatistics statistics;
+        qint64 size = -1; // the file's, before it was copied
+        QDateTime modified;
     };
     const std::vector<CurveFile>& curveFiles() const { return curveFiles_; }
-    // "Curve Statistics...": the statistics of the working copies, as plotted.
+    // "Curve Statistics...": the statistics of the records plotted, each named by its file.
     CurveStatisticsWindow* showStatistics();
     // "Follow File", offered while the window shows a single curve.
     FileFollower* follower() const { return follower_; }
     void setFollowing(bool on);
 
-    // The statistics of every curve, named as "Curve Statistics..." names them; none, with
-    // the reason, when one cannot be read.
-    std::optional<std::vector<plot::NamedStatistics>> curveStatistics(QString* error);
+    // The statistics of every curve as it was plotted, named as "Curve Statistics..." names
+    // them.
+    std::vector<plot::NamedStatistics> curveStatistics() const;
     // "Test Report...": the report of the window as it is, judged by `options`.
     std::optional<report::Document> testReport(const report::Options& options, QString* error);
     // Writes the report of the window to `out`: the reason it could not, or an empty text.
@@ -102,8 +106,8 @@ private:
     bool centred_ = false;
     std::vector<CurveFile> curveFiles_;
     FileFollower* follower_;
-    // What the last gap filling left, series by series: the points it covered and their
-    // extremes (the lowest ignoring 0).
+    // What the last gap filling left, series by series: the points it covered and the
+    // extremes of those written.
     struct FilledSeries {
         int points = -1;
         double highest = -std::numeric_limits<double>::infinity();

@@ -11,23 +11,21 @@
 #include <QLabel>
 
 std::optional<report::Document> TGraph_Form::testReport(const report::Options& options,
-                                                        QString* error)
+                                                        QString*)
 {
-    const auto statistics = curveStatistics(error);
-    if (!statistics)
-        return std::nullopt;
+    const auto statistics = curveStatistics();
     report::Document d;
     d.made = QDateTime::currentDateTime();
     d.version = QCoreApplication::applicationVersion();
     d.passPercent = options.passPercent;
     if (services_.runContext)
         d.run = services_.runContext();
-    d.statisticsTable = QString::fromStdString(plot::statisticsTable(*statistics));
-    for (std::size_t i = 0; i < curveFiles_.size() && i < statistics->size(); ++i) {
+    d.statisticsTable = QString::fromStdString(plot::statisticsTable(statistics));
+    for (std::size_t i = 0; i < curveFiles_.size() && i < statistics.size(); ++i) {
         report::Curve c;
         c.file = QFileInfo(curveFiles_[i].file).absoluteFilePath();
-        c.name = QString::fromStdString((*statistics)[i].name);
-        c.statistics = (*statistics)[i].statistics;
+        c.name = QString::fromStdString(statistics[i].name);
+        c.statistics = statistics[i].statistics;
         const QFileInfo info(c.file);
         c.bytes = info.exists() ? info.size() : -1;
         c.ratedMah = options.ratedMah;

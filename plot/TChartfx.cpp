@@ -66,6 +66,7 @@ void TChartfx::OpenData(int kind, int nSeries, int nValues)
     nSeries_ = nSeries;
     nValues_ = nValues;
     legends_.resize(static_cast<std::size_t>(std::max(nSeries, 0)));
+    names_.resize(legends_.size());
 }
 
 void TChartfx::CloseData(int kind)
@@ -82,6 +83,7 @@ void TChartfx::grow(Series& s)
 {
     // Once, to the opened count: a series is written in order, point by point.
     s.points.resize(static_cast<qsizetype>(std::max(valuesCount_, xValuesCount_)));
+    s.written.resize(static_cast<std::size_t>(s.points.size()), false);
 }
 
 void TChartfx::reshape(std::size_t& seriesCount, std::size_t& count, double QCPGraphData::*field,
@@ -96,13 +98,17 @@ void TChartfx::reshape(std::size_t& seriesCount, std::size_t& count, double QCPG
     if (series_.size() < newSeries)
         series_.resize(newSeries);
     // What leaves this kind's bounds reads 0 when they grow again.
-    const auto clear = [field](Series& series, std::size_t from) {
+    const bool values = field == &QCPGraphData::value;
+    const auto clear = [field, values](Series& series, std::size_t from) {
         const auto size = static_cast<std::size_t>(series.points.size());
         if (from >= size)
             return;
         QCPGraphData* p = series.points.data();
         for (std::size_t i = from; i < size; ++i)
             p[i].*field = 0;
+        if (values)
+            std::fill(series.written.begin() + static_cast<std::ptrdiff_t>(from),
+                      series.written.end(), false);
     };
     const std::size_t keep = std::max(valuesCount_, xValuesCount_);
     for (std::size_t s = 0; s < series_.size(); ++s) {
@@ -120,10 +126,13 @@ void TChartfx::reshape(std::size_t& seriesCount, std::size_t& count, double QCPG
             series.engineFrom = std::min(series.engineFrom, from);
             series.callerFrom = std::min(series.callerFrom, from);
         }
-        if (s >= valuesSeries_ && s >= xValuesSeries_)
+        if (s >= valuesSeries_ && s >= xValuesSeries_) {
             series.points = {}; // outside both kinds: nothing of it can be read
-        else if (static_cast<std::size_t>(series.points.size()) > keep)
+            series.written = {};
+        } else if (static_cast<std::size_t>(series.points.size()) > keep) {
             series.points.resize(static_cast<qsizetype>(keep));
+            series.written.resize(keep);
+        }
     }
 }
 
@@ -140,6 +149,7 @@ void TChartfx::writePoints(QVector<QCPGraphData> points)
         if (s.points.isEmpty()) {
             // What the writes would leave, without a copy.
             s.points = std::move(points);
+            s.written.assign(static_cast<std::size_t>(s.points.size()), true);
             s.engineFrom = 0;
             s.callerFrom = 0;
             thisPoint_ = static_cast<int>(s.points.size());
@@ -238,6 +248,23 @@ QString TChartfx::seriesLegend(int series) const
                : QString();
 }
 
+void TChartfx::setSeriesName(int series, const QString& text)
+{
+    if (series < 0 || series >= kPaletteSize)
+        return;
+    if (static_cast<int>(names_.size()) <= series)
+        names_.resize(static_cast<std::size_t>(series) + 1);
+    names_[static_cast<std::size_t>(series)] = text;
+}
+
+QString TChartfx::seriesName(int series) const
+{
+    const QString name = series >= 0 && series < static_cast<int>(names_.size())
+                             ? names_[static_cast<std::size_t>(series)]
+                             : QString();
+    return name.isEmpty() ? seriesLegend(series) : name;
+}
+
 QColor TChartfx::paletteColour(int series)
 {
     return kPalette[static_cast<std::size_t>(series) % kPalette.size()];
@@ -245,14 +272,15 @@ QColor TChartfx::paletteColour(int series)
 
 namespace {
 
-// A series as the engine gets it: the points with data, in order.
+// A series as the engine gets it: the points written, in order.
 struct Points {
     QVector<QCPGraphData> data;
     bool sorted = true;
     double xHigh = 0;
 };
 
-Points pointsOf(const QVector<QCPGraphData>& points, std::size_t count)
+Points pointsOf(const QVector<QCPGraphData>& points, const std::vector<bool>& written,
+                std::size_t count)
 {
     Points p;
     const auto n = static_cast<qsizetype>(std::min(static_cast<std::size_t>(points.size()), count));
@@ -260,8 +288,8 @@ Points pointsOf(const QVector<QCPGraphData>& points, std::size_t count)
     qsizetype withData = 0;
     double previous = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (in[i].value == 0)
-            continue; // a point without data
+        if (!written[static_cast<std::size_t>(i)])
+            continue; // never written: no data
         if (withData > 0 && in[i].key < previous)
             p.sorted = false;
         previous = in[i].key;
@@ -274,7 +302,7 @@ Points pointsOf(const QVector<QCPGraphData>& points, std::size_t count)
     }
     p.data.reserve(withData);
     for (qsizetype i = 0; i < n; ++i)
-        if (in[i].value != 0)
+        if (written[static_cast<std::size_t>(i)])
             p.data.push_back(in[i]);
     return p;
 }
@@ -289,7 +317,7 @@ void TChartfx::handToEngine()
     const std::size_t n = std::min(valuesSeries_, xValuesSeries_);
     const std::size_t count = std::min(valuesCount_, xValuesCount_);
     const auto pointsOfSeries = [&](std::size_t s) {
-        return s < n ? pointsOf(series_[s].points, count) : Points{};
+        return s < n ? pointsOf(series_[s].points, series_[s].written, count) : Points{};
     };
     std::vector<std::optional<Points>> fresh(series_.size());
     for (std::size_t s = 0; s < series_.size(); ++s)
@@ -432,11 +460,15 @@ QString TChartfx::readoutAt(const QPoint& pos) const
         return {};
     const double key = xAxis->pixelToCoord(pos.x());
     QStringList lines{clockText(key)};
-    for (int g = 0; g < graphCount(); ++g) {
-        const QCPGraph* curve = graph(g);
+    int g = 0;
+    for (std::size_t s = 0; s < series_.size(); ++s) {
+        const QCPGraph* curve = series_[s].graph;
+        if (!curve)
+            continue;
+        ++g;
         if (const QCPGraphData* p = nearest(*curve->data(), key)) {
-            const QString name =
-                curve->name().isEmpty() ? QStringLiteral("Curve %1").arg(g + 1) : curve->name();
+            const QString given = seriesName(static_cast<int>(s));
+            const QString name = given.isEmpty() ? QStringLiteral("Curve %1").arg(g) : given;
             lines << name + QStringLiteral(": ") + QLocale::c().toString(p->value, 'f', 2) +
                          QStringLiteral(" V");
         }

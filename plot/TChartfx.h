@@ -53,10 +53,19 @@ public:
         const QCPGraphData* p = pointAt(valuesSeries_, valuesCount_, i);
         return p ? p->value : 0.0;
     }
+    // A point whose value was written is drawn, whatever the value (a record of 0 V too);
+    // one never written is left out.
     void setValue(int i, double v)
     {
-        if (QCPGraphData* p = pointFor(valuesSeries_, valuesCount_, i, v))
+        if (QCPGraphData* p = pointFor(valuesSeries_, valuesCount_, i, v, true))
             p->value = v;
+    }
+    // True when the value of point i of series ThisSerie was written since it was opened.
+    bool isWritten(int i) const
+    {
+        if (!pointAt(valuesSeries_, valuesCount_, i))
+            return false;
+        return series_[static_cast<std::size_t>(thisSerie_)].written[static_cast<std::size_t>(i)];
     }
     double XValue(int i) const
     {
@@ -65,7 +74,7 @@ public:
     }
     void setXValue(int i, double v)
     {
-        if (QCPGraphData* p = pointFor(xValuesSeries_, xValuesCount_, i, v))
+        if (QCPGraphData* p = pointFor(xValuesSeries_, xValuesCount_, i, v, false))
             p->key = v;
     }
 
@@ -77,7 +86,7 @@ public:
     // clearChanges of it; the point count when none was. Lets a caller redo only what changed.
     int firstChangedPoint(int series) const;
     void clearChanges(int series);
-    // False while every point of the series reads 0 because none other was ever written.
+    // False while no point of the series was ever written, so that every one reads 0.
     bool holdsPoints(int series) const
     {
         return series >= 0 && static_cast<std::size_t>(series) < series_.size() &&
@@ -95,6 +104,9 @@ public:
     QString shownTopTitle() const;
     void setSeriesLegend(int series, const QString& text);
     QString seriesLegend(int series) const;
+    // What the pointer readout calls the series; its legend text when empty.
+    void setSeriesName(int series, const QString& text);
+    QString seriesName(int series) const;
 
     // The ten curves' colours, red first.
     static QColor paletteColour(int series);
@@ -124,10 +136,12 @@ private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     struct Series {
         // X values as keys, values as values: the layout the engine takes, so an unchanged
-        // series is handed over shared, not copied. Empty until a point other than 0 is
-        // written, then as long as the opened data: ten series opened for a long file take
-        // only the memory of those written.
+        // series is handed over shared, not copied. Empty until a value (or an X value other
+        // than 0) is written, then as long as the opened data: ten series opened for a long
+        // file take only the memory of those written.
         QVector<QCPGraphData> points;
+        // Which points' values were written, as long as `points`: a bit a point.
+        std::vector<bool> written;
         // Lowest point changed since the engine last got the series, and since the
         // caller's last clearChanges.
         std::size_t engineFrom = 0; // kNone: unchanged
@@ -144,18 +158,20 @@ private:
         const QVector<QCPGraphData>& points = series_[static_cast<std::size_t>(thisSerie_)].points;
         return i < points.size() ? points.constData() + i : nullptr;
     }
-    QCPGraphData* pointFor(std::size_t seriesCount, std::size_t count, int i, double v)
+    QCPGraphData* pointFor(std::size_t seriesCount, std::size_t count, int i, double v, bool value)
     {
         if (thisSerie_ < 0 || static_cast<std::size_t>(thisSerie_) >= seriesCount || i < 0 ||
             static_cast<std::size_t>(i) >= count)
             return nullptr;
         Series& s = series_[static_cast<std::size_t>(thisSerie_)];
         if (i >= s.points.size()) {
-            if (v == 0)
-                return nullptr; // reads 0 already: nothing changes
+            if (v == 0 && !value)
+                return nullptr; // an X value that reads 0 already: nothing changes
             grow(s);
         }
         const auto at = static_cast<std::size_t>(i);
+        if (value)
+            s.written[at] = true;
         s.engineFrom = std::min(s.engineFrom, at);
         s.callerFrom = std::min(s.callerFrom, at);
         return s.points.data() + i;
@@ -187,6 +203,7 @@ private:
     std::size_t valuesCount_ = 0; // points per series, written or not
     std::size_t xValuesCount_ = 0;
     std::vector<QString> legends_;
+    std::vector<QString> names_;
     // At least as many as either kind has.
     std::vector<Series> series_;
     QString titles_[4];

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace plot {
 
@@ -108,10 +110,18 @@ std::optional<Point> parsePointOfAnyLayout(std::string_view line)
     return Point{*elapsed, extremes, volts.value()};
 }
 
+std::optional<std::string_view> currentText(std::string_view line)
+{
+    if (line.size() < 14 || LineSplitter::isCut(line))
+        return std::nullopt;
+    return line.substr(13);
+}
+
 std::optional<long long> recordCurrent(std::string_view line)
 {
-    if (line.size() >= 14 && line[13] != '-')
-        return whole(line.substr(13));
+    const auto text = currentText(line);
+    if (text && text->front() != '-')
+        return whole(*text);
     return std::nullopt;
 }
 
@@ -134,13 +144,21 @@ long long middleRecord(long long n)
     return static_cast<long long>(std::nearbyint(static_cast<double>(n) * 0.5));
 }
 
-long long currentToTen(long long current)
+std::optional<long long> currentToTen(long long current)
 {
-    return static_cast<long long>(std::nearbyint(static_cast<double>(current) * 0.1)) * 10;
+    const double tens = std::nearbyint(static_cast<double>(current) * 0.1);
+    // Below LLONG_MAX / 10 with room for the double's rounding.
+    if (!(std::abs(tens) < 9.2e17))
+        return std::nullopt;
+    return static_cast<long long>(tens) * 10;
 }
 
-long long capacityEstimate(long long current10, long long n)
+std::optional<long long> capacityEstimate(long long current10, long long n)
 {
+    constexpr long long kMax = std::numeric_limits<long long>::max();
+    if (n < 0 || current10 == std::numeric_limits<long long>::min() ||
+        (n > 0 && std::llabs(current10) > kMax / 30 / n))
+        return std::nullopt;
     const long long product = current10 * n * 30;
     return static_cast<long long>(std::nearbyint(static_cast<double>(product) * (1.0 / 3600)));
 }

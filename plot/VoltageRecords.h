@@ -35,6 +35,9 @@ struct Point {
 std::optional<Record> parseRecord(std::string_view line);
 // The same rule for any layout of the fields.
 std::optional<Point> parsePointOfAnyLayout(std::string_view line);
+// The current text of a record's line, from its 14th character to its end; empty when the
+// line has none or was cut (LineSplitter), so that the end of the text is unknown.
+std::optional<std::string_view> currentText(std::string_view line);
 // The current of a record's line; empty for a negative one or one that is not a whole number.
 std::optional<long long> recordCurrent(std::string_view line);
 
@@ -81,11 +84,13 @@ inline std::optional<Point> parsePoint(std::string_view line)
 }
 
 // Splits a file's bytes into lines, whatever the chunks. Lines end in LF (a CR before it is
-// dropped). A line longer than any record is skipped whole, so memory stays bounded
-// whatever the file holds.
+// dropped). A line longer than any record is handed on cut to its first kMaxLine + 1 bytes,
+// so memory stays bounded whatever the file holds, its record fields are still read, and a
+// reader can tell by the length that the rest is missing.
 class LineSplitter {
 public:
     static constexpr std::size_t kMaxLine = 256;
+    static bool isCut(std::string_view line) { return line.size() > kMaxLine; }
 
     template <class F> void feed(std::string_view chunk, F&& onLine)
     {
@@ -99,13 +104,11 @@ public:
             chunk.remove_prefix(end + 1);
             if (line_.empty() && !overlong_) {
                 // The common case, a whole line in the chunk: no copy.
-                if (piece.size() <= kMaxLine)
-                    onLine(withoutCr(piece));
+                onLine(cut(withoutCr(piece)));
                 continue;
             }
             carry(piece);
-            if (!overlong_)
-                onLine(withoutCr(line_));
+            onLine(carried());
             line_.clear();
             overlong_ = false;
         }
@@ -113,23 +116,35 @@ public:
     // The last line, when the file does not end in a line end.
     template <class F> void finish(F&& onLine)
     {
-        if (!overlong_ && !line_.empty())
-            onLine(withoutCr(line_));
+        if (overlong_ || !line_.empty())
+            onLine(carried());
         line_.clear();
         overlong_ = false;
     }
 
 private:
+    // Enough to tell a final CR from the line's content.
+    static constexpr std::size_t kKept = kMaxLine + 2;
+
     void carry(std::string_view piece)
     {
         if (overlong_)
             return;
-        if (line_.size() + piece.size() > kMaxLine) {
+        if (line_.size() + piece.size() > kKept) {
             overlong_ = true;
-            line_.clear();
-        } else {
-            line_.append(piece);
+            piece = piece.substr(0, kKept - line_.size());
         }
+        line_.append(piece);
+    }
+    // The carried line; its last kept byte is no line end when more was dropped.
+    std::string_view carried() const
+    {
+        const std::string_view line(line_);
+        return cut(overlong_ ? line : withoutCr(line));
+    }
+    static std::string_view cut(std::string_view line)
+    {
+        return line.size() > kMaxLine ? line.substr(0, kMaxLine + 1) : line;
     }
     static std::string_view withoutCr(std::string_view line)
     {
@@ -138,7 +153,7 @@ private:
         return line;
     }
     std::string line_;
-    bool overlong_ = false;
+    bool overlong_ = false; // more than kKept bytes: only those are kept
 };
 
 // The first pass: the record count and the extremes with their roundings.
@@ -176,10 +191,11 @@ YRange yAxisRange(double highest, double lowest);
 
 // The point number of the record whose current gives the estimate.
 long long middleRecord(long long n);
-// The current to the nearest 10 mA.
-long long currentToTen(long long current);
-// Estimated capacity in mAh from the rounded middle current and the record count.
-long long capacityEstimate(long long current10, long long n);
+// The current to the nearest 10 mA; empty when it does not fit a long long.
+std::optional<long long> currentToTen(long long current);
+// Estimated capacity in mAh from the rounded middle current and the record count; empty when
+// the product does not fit a long long.
+std::optional<long long> capacityEstimate(long long current10, long long n);
 std::string capacityCaption(long long mah);
 
 // "..." and the last 10 characters (not bytes) of a UTF-8 file name.

@@ -200,6 +200,52 @@ TEST(Chartfx, CloseDataHandsTheSeriesToTheEngine)
     EXPECT_EQ(chart.Value(0), 9);
 }
 
+// Every point written is drawn, whatever its value; points never written are left out,
+// also when they lie between written ones or the series is opened again.
+TEST(Chartfx, WrittenPointsAreDrawnWhateverTheirValue)
+{
+    TChartfx chart;
+    open(chart, 10, 6);
+    chart.setThisSerie(0);
+    const double values[] = {7.0, 0.0, 6.9};
+    for (int i = 0; i < 3; ++i) {
+        chart.setXValue(i, i);
+        chart.setValue(i, values[i]);
+    }
+    chart.setXValue(4, 4); // an X value alone gives no point
+    chart.setXValue(5, 5);
+    chart.setValue(5, 6.0);
+    chart.setThisSerie(1);
+    chart.writePoints({QCPGraphData(0, 0.0), QCPGraphData(1, 0.0)});
+    chart.setThisSerie(2);
+    chart.setValue(0, 0.0);
+    close(chart);
+    ASSERT_EQ(chart.graphCount(), 3);
+    const QCPGraphDataContainer& first = *chart.graph(0)->data();
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_EQ(first.at(1)->value, 0.0);
+    EXPECT_EQ(first.at(3)->key, 5.0);
+    EXPECT_EQ(chart.graph(1)->dataCount(), 2);
+    EXPECT_EQ(chart.graph(2)->dataCount(), 1);
+    chart.setThisSerie(0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(chart.isWritten(i), i != 3 && i != 4) << i;
+    EXPECT_TRUE(chart.holdsPoints(2));
+    EXPECT_FALSE(chart.holdsPoints(3));
+
+    // Fewer points and then more again: the dropped ones read 0 and are no longer written.
+    open(chart, 10, 2);
+    open(chart, 10, 6);
+    EXPECT_TRUE(chart.isWritten(1));
+    EXPECT_FALSE(chart.isWritten(2));
+    close(chart);
+    EXPECT_EQ(chart.graph(0)->dataCount(), 2);
+    // Fewer series: the others leave the engine.
+    open(chart, 1, 6);
+    close(chart);
+    EXPECT_EQ(chart.graphCount(), 1);
+}
+
 // A second close data hands over what changed since the first, and the engine's graphs
 // and legend stay in series order whatever changed.
 struct RehandCase {
@@ -214,7 +260,7 @@ const RehandCase kRehands[] = {
     {"rewritten_series_shows_new_values", {0, 1}, {0}, {}, {0, 1}},
     {"added_series_after_the_others", {0}, {3}, {}, {0, 3}},
     {"lower_series_appears_later", {2, 4}, {1}, {}, {1, 2, 4}},
-    {"emptied_series_leaves", {0, 1, 2}, {}, {1}, {0, 2}},
+    {"series_written_with_zeros_stays", {0, 1, 2}, {}, {1}, {0, 1, 2}},
 };
 
 class ChartfxRehand : public ::testing::TestWithParam<RehandCase> {};

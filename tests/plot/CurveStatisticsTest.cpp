@@ -76,34 +76,46 @@ TEST(CurveStatistics, IntegratesTheRecordsByTrapezoids)
 TEST(CurveStatistics, VoltagesAndMeanCurrentLeaveOutMissingFields)
 {
     plot::StatisticsAccumulator acc;
-    for (const char* line : {"000005, 7.40,398", "000035, - , - ", "000065, 7.60, - ",
-                             "000095, 7.20,402", "000125, - ,400"})
-        acc.add(*plot::readingOf(line));
+    // The plot takes no record without a voltage; one without a current it takes.
+    for (const char* line :
+         {"000005, 7.40,398", "000035, - , - ", "000065, 7.60, - ", "000095, 7.20,402",
+          "000125, - ,400", "000155, 7.30, - ", "000185, 7.35, - ", "000215, 7.10,404"})
+        if (const auto r = plot::readingOf(line))
+            acc.add(*r);
     const plot::CurveStatistics s = acc.result();
-    EXPECT_EQ(s.records, 5);
-    EXPECT_DOUBLE_EQ(s.durationSeconds, 120);
+    EXPECT_EQ(s.records, 6);
+    EXPECT_DOUBLE_EQ(s.durationSeconds, 210);
     EXPECT_DOUBLE_EQ(*s.firstVolts, 7.40);
-    EXPECT_DOUBLE_EQ(*s.lastVolts, 7.20);
-    EXPECT_DOUBLE_EQ(*s.lowestVolts, 7.20);
+    EXPECT_DOUBLE_EQ(*s.lastVolts, 7.10);
+    EXPECT_DOUBLE_EQ(*s.lowestVolts, 7.10);
     EXPECT_DOUBLE_EQ(*s.highestVolts, 7.60);
-    EXPECT_DOUBLE_EQ(*s.meanMilliamps, 400);
-    // 5 s to 95 s has two records without a whole reading between: nothing is counted.
-    EXPECT_DOUBLE_EQ(s.milliampHours, 0);
+    EXPECT_DOUBLE_EQ(*s.meanMilliamps, (398 + 402 + 404) / 3.0);
+    // 5 s to 95 s across one record without a current: joined; 95 s to 215 s across two:
+    // nothing counted.
+    EXPECT_DOUBLE_EQ(s.milliampHours, (398 + 402) / 2.0 * 90 / 3600);
 }
 
 TEST(CurveStatistics, ReadsTheRecordsFieldsAndRefusesOtherLines)
 {
     struct Line {
-        const char* text;
+        std::string text;
         bool record;
         double seconds;
         std::optional<double> volts, milliamps;
     };
+    // The plot's rule: fields by position, the 7th character ",".
     const Line lines[] = {
         {"000035, 6.52,150", true, 35, 6.52, 150},
-        {"1000005,12.40,-150", true, 1000005, 12.40, -150},
-        {"000035, - , 45\r", true, 35, {}, 45},
+        {"000035,12.40,-150", true, 35, 12.40, -150},
+        {"000035, 6.52, 45 ", true, 35, 6.52, 45},
+        {"000035, 6.52,12.5", true, 35, 6.52, 12.5},
         {"000035, 6.52, - ", true, 35, 6.52, {}},
+        {"000035, 6.52", true, 35, 6.52, {}},
+        {"000035, 6.52;150", true, 35, 6.52, 150},
+        {"000035, 6.52,150 " + std::string(300, ' '), true, 35, 6.52, {}},
+        {"1000005,12.40,-150", false, 0, {}, {}},
+        {"000035, - , 45", false, 0, {}, {}},
+        {"35,6.52,150", false, 0, {}, {}},
         {"", false, 0, {}, {}},
         {"Bat1 notes, 6.52, 150", false, 0, {}, {}},
         {"000035;6.52;150", false, 0, {}, {}},
@@ -125,7 +137,7 @@ TEST(CurveStatistics, TableHasAHeaderWithUnitsAndALinePerCurve)
     plot::StatisticsAccumulator a, b;
     for (const char* line : {"000000, 8.00,500", "003600, 6.00,500"})
         a.add(*plot::readingOf(line));
-    b.add(*plot::readingOf("000005, - , - "));
+    b.add(Reading{5, std::nullopt, std::nullopt});
     const std::string table =
         plot::statisticsTable({{"...Dsch_1.txt", a.result()}, {"...Chrg_2.txt", b.result()}});
     EXPECT_EQ(table, "Curve\tRecords\tDuration (s)\tFirst (V)\tLast (V)\tLowest (V)\t"

@@ -2,13 +2,16 @@
 #include "GraphWindowRig.h"
 
 #include "CurveStatisticsWindow.h"
+#include "TChartfx.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -29,15 +32,34 @@ std::string falling()
         text += record(60 * i, 800 - i, "500");
     return text;
 }
-const QStringList kFallingRow = {"...143005.txt", "121",  "7200", "8.00", "6.80",
-                                 "6.80",          "8.00", "500",  "1000", "7.40"};
+// Each curve by its file's whole name: the legend's last ten characters are the same for a
+// charge and a discharge file of the same time.
+const QStringList kFallingRow = {"Bat1_Dsch_05-03-2026_143005.txt",
+                                 "121",
+                                 "7200",
+                                 "8.00",
+                                 "6.80",
+                                 "6.80",
+                                 "8.00",
+                                 "500",
+                                 "1000",
+                                 "7.40"};
 
-// Three records half an hour apart, the middle one without a reading: the outer two are
-// joined by one trapezoid of an hour at 200 mA, (6.00 + 6.50) / 2 V.
-const std::string kJoined =
-    record(0, 600, "200") + record(1800, -1, " - ") + record(3600, 650, "200");
-const QStringList kJoinedRow = {"...090000.txt", "3",    "3600", "6.00", "6.50",
-                                "6.00",          "6.50", "200",  "200",  "1.25"};
+// Three records half an hour apart, the middle one without a current: the outer two are
+// joined by one trapezoid of an hour at 200 mA, (6.00 + 6.50) / 2 V. A record without a
+// voltage is none, as the plot takes it.
+const std::string kJoined = record(0, 600, "200") + record(900, -1, " - ") +
+                            record(1800, 625, " - ") + record(3600, 650, "200");
+const QStringList kJoinedRow = {"Bat2_Chrg_05-03-2026_090000.txt",
+                                "3",
+                                "3600",
+                                "6.00",
+                                "6.50",
+                                "6.00",
+                                "6.50",
+                                "200",
+                                "200",
+                                "1.25"};
 
 QStringList rowOf(const QTableWidget& t, int r)
 {
@@ -129,16 +151,70 @@ TEST_F(CurveStatisticsWindowTest, CopyButtonAndCtrlCCopyTheTableAsTabSeparatedTe
     EXPECT_EQ(QApplication::clipboard()->text(), expected);
 }
 
-TEST_F(CurveStatisticsWindowTest, AnUnreadableCopyIsReportedAndNoWindowOpens)
+// The readout tells the curves apart by their files' whole names; the legend stays short.
+TEST_F(CurveStatisticsWindowTest, TheReadoutNamesEachCurveByItsWholeFileName)
 {
-    ASSERT_TRUE(QFile::remove(rig.window->curveFiles().at(1).copy));
-    QAction* entry = rig.menuEntry(QStringLiteral("Curve Statistics..."));
-    ASSERT_NE(entry, nullptr);
-    entry->trigger();
-    EXPECT_EQ(rig.window->findChild<CurveStatisticsWindow*>(), nullptr);
-    ASSERT_EQ(rig.messages.size(), 1);
-    EXPECT_TRUE(rig.messages[0].contains(rig.window->curveFiles().at(1).copy))
-        << rig.messages[0].toStdString();
+    TChartfx& chart = *rig.window->Graph1;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel"))
+            w->hide();
+    QTest::mouseMove(&chart, chart.axisRect()->rect().center());
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QStringList lines = QToolTip::text().split('\n');
+    ASSERT_EQ(lines.size(), 3) << QToolTip::text().toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Bat1_Dsch_05-03-2026_143005.txt: ")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Bat2_Chrg_05-03-2026_090000.txt: ")))
+        << lines[2].toStdString();
+    EXPECT_EQ(chart.seriesLegend(0), QStringLiteral("...143005.txt"));
+    EXPECT_EQ(chart.seriesLegend(1), QStringLiteral("...090000.txt"));
+}
+
+// The working copy's name is shared: a second plot of the same file replaces the copy, and
+// another instance may delete it. The first window still tells of what it plotted.
+TEST(CurveStatisticsOfAWindow, AreThoseOfTheRecordsItPlotted)
+{
+    GraphWindowRig rig;
+    std::string hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred += record(30 * i, 700 - i, "400");
+    const QString file = rig.write(QStringLiteral("Bat1_Dsch_05-03-2026_143005.txt"), hundred);
+    ASSERT_TRUE(rig.window->plotFile(file));
+    rig.window->show();
+    const auto recordsShown = [&]() -> QString {
+        QAction* entry = rig.menuEntry(QStringLiteral("Curve Statistics..."));
+        if (!entry)
+            return QStringLiteral("<no entry>");
+        entry->trigger();
+        auto* w = rig.window->findChild<CurveStatisticsWindow*>();
+        if (!w)
+            return QStringLiteral("<no window>");
+        const QString records = w->table()->item(0, 1)->text();
+        delete w;
+        return records;
+    };
+    EXPECT_EQ(recordsShown(), QStringLiteral("100"));
+
+    std::string more;
+    for (int i = 100; i < 300; ++i)
+        more += record(30 * i, 600, "400");
+    GraphWindowRig::append(file, more);
+    PlotServices services;
+    services.message = [&](const QString& text) { rig.messages << text; };
+    services.copies = &rig.copies;
+    auto* second = new TGraph_Form(std::move(services));
+    ASSERT_TRUE(second->plotFile(file));
+    EXPECT_EQ(second->curveFiles().at(0).copy, rig.window->curveFiles().at(0).copy)
+        << "both read the same working copy";
+    EXPECT_EQ(second->curveFiles().at(0).statistics.records, 300);
+    EXPECT_EQ(recordsShown(), QStringLiteral("100"));
+
+    ASSERT_TRUE(QFile::remove(rig.window->curveFiles().at(0).copy));
+    EXPECT_EQ(recordsShown(), QStringLiteral("100"));
+    rig.write(QFileInfo(rig.window->curveFiles().at(0).copy).fileName(), record(0, 500, "1"));
+    EXPECT_EQ(recordsShown(), QStringLiteral("100"));
+    EXPECT_TRUE(rig.messages.isEmpty()) << rig.messages.join('\n').toStdString();
+    delete second;
 }
 
 } // namespace

@@ -89,6 +89,18 @@ TEST_F(FileFollowTest, AFileGrowingByARecordPerLookIsReplottedAndAFullViewFollow
     EXPECT_TRUE(rig.messages.isEmpty()) << rig.messages.join('|').toStdString();
 }
 
+// Following starts from the file as plotted: what a capture wrote between the plot and the
+// click on "Follow File" is news at the first look.
+TEST_F(FileFollowTest, RecordsWrittenBeforeFollowingStartsAreShownAtTheFirstLook)
+{
+    GraphWindowRig::append(file, records(10, 2));
+    startFollowing();
+    ASSERT_EQ(pointsShown(), 10);
+    tick();
+    EXPECT_EQ(pointsShown(), 12);
+    EXPECT_EQ(rig.window->curveFiles().at(0).statistics.records, 12);
+}
+
 TEST_F(FileFollowTest, TheUsersZoomIsKept)
 {
     startFollowing();

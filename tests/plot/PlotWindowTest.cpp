@@ -165,6 +165,8 @@ const EstimateCase kEstimates[] = {
     {"negative", 6, "-150", false, {}},
     {"placeholder", 6, " - ", false, {}},
     {"fraction", 6, "12.5", false, {}},
+    {"beyond_the_arithmetic", 6, "999999999999999999", false, {}},
+    {"largest_whole_number", 6, "9223372036854775807", false, {}},
 };
 
 class EstimateWindowTest : public PlotWindowTest,
@@ -202,6 +204,21 @@ TEST_F(PlotWindowTest, RecordsThatCannotBeConvertedAreNeitherCountedNorPlotted)
     EXPECT_DOUBLE_EQ(point(g, 0, 4).second, 6.5);
 }
 
+// A record is a line whose 7th character is ",", however long the line: its fields are in
+// its first bytes.
+TEST_F(PlotWindowTest, ARecordOnALineLongerThanAnyOtherIsPlotted)
+{
+    std::string text = ramp(2);
+    text += "000090, 6.90,500 " + std::string(1000, '#') + "\r\n";
+    text += "000120, 6.80,500\r\n";
+    TGraph_Form* g = plot(write(QStringLiteral("a.txt"), text));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Graph1->NValues(), 4);
+    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 4);
+    EXPECT_EQ(point(g, 0, 2), std::make_pair(90.0 / 3600, 6.9));
+    EXPECT_EQ(g->curveFiles().at(0).statistics.records, 4);
+}
+
 TEST_F(PlotWindowTest, AddedCurvesShareThePointCountAndRepeatTheirLastRecord)
 {
     TGraph_Form* g = plot(write(QStringLiteral("a100.txt"), ramp(100, 6.0)));
@@ -228,6 +245,28 @@ TEST_F(PlotWindowTest, AddedCurvesShareThePointCountAndRepeatTheirLastRecord)
     for (int s = 0; s < 3; ++s)
         EXPECT_EQ(g->Graph1->graph(s)->dataCount(), 150) << s;
     EXPECT_NE(g->Graph1->graph(1)->pen().color(), g->Graph1->graph(0)->pen().color());
+}
+
+// A record of 0.00 V is data like any other: drawn where it is, in a plot and after an
+// added curve's gap filling, and the axis reaches down to it.
+TEST_F(PlotWindowTest, ARecordOfZeroVoltsIsDrawn)
+{
+    const auto withZero = [](int i) { return volts(i == 2 ? 0.0 : 7.0 + 0.01 * i); };
+    TGraph_Form* g =
+        plot(write(QStringLiteral("zero.txt"), records(5, withZero, [](int) { return "500"; })));
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->Graph1->graphCount(), 1);
+    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 5);
+    EXPECT_EQ(g->Graph1->graph(0)->data()->at(2)->value, 0.0);
+    EXPECT_EQ(g->Graph1->yAxis->range().lower, 0.0);
+
+    add(g, write(QStringLiteral("longer.txt"), ramp(8, 6.5)));
+    ASSERT_EQ(g->Graph1->graphCount(), 2);
+    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 8);
+    EXPECT_EQ(point(g, 0, 2), std::make_pair(90.0 / 3600, 0.0));
+    EXPECT_EQ(point(g, 0, 7), point(g, 0, 4));
+    EXPECT_EQ(g->Graph1->graph(0)->data()->at(2)->value, 0.0);
+    EXPECT_EQ(g->Graph1->yAxis->range().lower, 0.0);
 }
 
 // A longer file added after the filled series: their new points repeat their last record

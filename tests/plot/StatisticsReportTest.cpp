@@ -44,21 +44,41 @@ TEST(StatisticsReport, TwoFilesGiveAHeaderAndALineEach)
     QTemporaryDir dir;
     const QString discharge = dir.filePath("Bat1_Dsch_05-03-2026_143005.txt");
     const QString charge = dir.filePath("Bat1_Chrg_05-03-2026_163005.txt");
-    // One hour at 500 mA from 8 V to 6 V; half an hour at 200 mA with a failed reading.
+    // One hour at 500 mA from 8 V to 6 V; half an hour at 200 mA with a current missing.
     write(discharge, "000000, 8.00,500\r\n003600, 6.00,500\r\n");
-    write(charge, "000000, 6.00,200\r\n000900, - , - \r\n001800, 7.00,200\r\n");
+    write(charge, "000000, 6.00,200\r\n000900, 6.50, - \r\n001800, 7.00,200\r\n");
 
     const Outcome r = runProgram({"--plot", discharge, charge, "--stats"});
 
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
-    // Charge: 0-1800 s joined across the one failed reading, 200 mA for half an hour.
+    // Charge: 0-1800 s joined across the one missing current, 200 mA for half an hour.
     // Energy: (6 V + 7 V) / 2 x 0.2 A x 0.5 h = 0.65 Wh.
     EXPECT_EQ(r.out.toStdString(),
               "Curve\tRecords\tDuration (s)\tFirst (V)\tLast (V)\tLowest (V)\tHighest (V)\t"
               "Mean current (mA)\tCharge (mAh)\tEnergy (Wh)\n"
-              "...143005.txt\t2\t3600\t8.00\t6.00\t6.00\t8.00\t500\t500\t3.50\n"
-              "...163005.txt\t3\t1800\t6.00\t7.00\t6.00\t7.00\t200\t100\t0.65\n");
+              "Bat1_Dsch_05-03-2026_143005.txt\t2\t3600\t8.00\t6.00\t6.00\t8.00\t500\t500\t3.50\n"
+              "Bat1_Chrg_05-03-2026_163005.txt\t3\t1800\t6.00\t7.00\t6.00\t7.00\t200\t100\t0.65\n");
     EXPECT_TRUE(QFile::exists(discharge)) << "the report changed the files";
+}
+
+// The report counts the records the plot draws, by the same rule: seven-digit times and
+// voltage placeholders are no records, a record without a second comma is one.
+TEST(StatisticsReport, CountsTheRecordsThePlotTakes)
+{
+    QTemporaryDir dir;
+    const QString sevenDigits = dir.filePath("late.txt");
+    const QString noComma = dir.filePath("short.txt");
+    write(sevenDigits, "999970, 7.00,100\r\n1000000, 6.90,100\r\n1000030, 6.80,100\r\n"
+                       "999999, 6.95,100\r\n000000, - , - \r\n");
+    write(noComma, "000000, 7.00\r\n000030, 7.10\r\n000060, 7.20,100\r\n");
+
+    const Outcome r = runProgram({"--plot", sevenDigits, noComma, "--stats"});
+
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(lines[1].section('\t', 0, 1), QStringLiteral("late.txt\t2"));
+    EXPECT_EQ(lines[2].section('\t', 0, 1), QStringLiteral("short.txt\t3"));
 }
 
 TEST(StatisticsReport, AFileThatCannotBeReadFailsWithItsPath)

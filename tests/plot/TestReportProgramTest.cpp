@@ -107,11 +107,12 @@ TEST(TestReportProgram, TheRatedCapacityAndThresholdFromTheCommandLine)
         const QStringList listed =
             QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         EXPECT_EQ(listed.size(), 2) << listed.join('\n').toStdString(); // the header lines only
-        EXPECT_TRUE(text.contains(QRegularExpression("\\.\\.\\.143005\\.txt\\s+122\\s+7200\\s")))
+        EXPECT_TRUE(text.contains(
+            QRegularExpression("Bat1_Dsch_05-03-2026_143005\\.txt\\s+122\\s+7200\\s")))
             << text.toStdString();
         if (*c.capacityRow) {
-            EXPECT_TRUE(text.contains(
-                QRegularExpression(QStringLiteral("...143005.txt\\s+") + c.capacityRow)))
+            EXPECT_TRUE(text.contains(QRegularExpression(
+                QStringLiteral("Bat1_Dsch_05-03-2026_143005\\.txt\\s+") + c.capacityRow)))
                 << text.toStdString();
             EXPECT_FALSE(text.contains("not known"));
         } else {

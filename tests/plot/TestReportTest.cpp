@@ -205,7 +205,7 @@ TEST_F(CaptureReportTest, TheReportOfACapturedDischargeJudgesTheChargeAgainstThe
 
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains("Battery Test Report"));
-    const QString legend = "..." + files.front().right(10);
+    const QString legend = QFileInfo(files.front()).fileName(); // the whole name, as statistics
     const QRegularExpression row(QRegularExpression::escape(legend) + "\\s+" + fixed(measured, 0) +
                                  "\\s+" + fixed(rated, 0) + "\\s+" + fixed(percent, 1) + " %\\s+" +
                                  QRegularExpression::escape(verdict));
@@ -328,7 +328,7 @@ TEST_F(ReportWindowTest, TenCurvesAndALongLogAreAllThereAndNoLineIsCutAtAPageEdg
     const QString all = pdfText(pdf);
     for (int f = 0; f < 10; ++f) {
         const std::vector<Sample> s = samplesOf(files[f]);
-        const QString legend = "..." + QFileInfo(files[f]).fileName().right(10);
+        const QString legend = QFileInfo(files[f]).fileName();
         const QString esc = QRegularExpression::escape(legend);
         // Its statistics row, its capacity row (Bat2's capacity unknown), its file row.
         EXPECT_TRUE(

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <locale>
 #include <optional>
 #include <string>
@@ -120,7 +121,8 @@ TEST(RecordLocale, CommaLocaleStillReadsPoint)
         std::cout << "(no C locale with a decimal comma here; the C++ one was used)\n";
 }
 
-// Lines split whatever the chunks; overlong lines skipped whole; the last line without end.
+// Lines split whatever the chunks; overlong lines cut one byte past the longest whole line;
+// the last line without end.
 struct SplitCase {
     const char* name;
     std::vector<std::string> chunks;
@@ -129,15 +131,23 @@ struct SplitCase {
 
 const std::string kLong(plot::LineSplitter::kMaxLine + 1, 'x');
 const std::string kLongest(plot::LineSplitter::kMaxLine, 'y');
+const std::string kMuchLonger(3 * plot::LineSplitter::kMaxLine, 'w');
 
 const SplitCase kSplits[] = {
     {"crlf", {"a\r\nb\r\n"}, {"a", "b"}},
     {"split_inside_crlf", {"a\r", "\nb", "\r\n"}, {"a", "b"}},
     {"no_final_end", {"a\r\nb"}, {"a", "b"}},
-    {"overlong_skipped", {"a\r\n", kLong, "\r\nb\r\n"}, {"a", "b"}},
-    {"overlong_unended", {"a\n", kLong}, {"a"}},
-    {"overlong_across_chunks", {"a\n", kLongest, "zz\r\nb\n"}, {"a", "b"}},
+    {"overlong_cut",
+     {"a\r\n", kMuchLonger, "\r\nb\r\n"},
+     {"a", kMuchLonger.substr(0, kLong.size()), "b"}},
+    {"overlong_cut_in_one_chunk",
+     {"a\r\n" + kMuchLonger + "\r\nb\r\n"},
+     {"a", kMuchLonger.substr(0, kLong.size()), "b"}},
+    {"overlong_unended", {"a\n", kMuchLonger}, {"a", kMuchLonger.substr(0, kLong.size())}},
+    {"overlong_across_chunks", {"a\n", kLongest, "zz\r\nb\n"}, {"a", kLongest + "z", "b"}},
+    {"one_byte_over", {kLong, "\r\n"}, {kLong}},
     {"longest_kept", {kLongest, "\n"}, {kLongest}},
+    {"longest_with_cr_kept", {kLongest, "\r", "\n"}, {kLongest}},
     {"empty_lines", {"\n\n"}, {"", ""}},
 };
 
@@ -155,6 +165,28 @@ TEST_P(SplitTest, Lines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, SplitTest, ::testing::ValuesIn(kSplits), CaseName());
+
+// A record on an overlong line is read from its first bytes, as the rule counts every line
+// whose 7th character is ","; its current, cut off with the line, gives no estimate.
+TEST(VoltageRecords, ARecordOnAnOverlongLineIsReadFromItsFirstBytes)
+{
+    const std::string lines = "000030, 7.41,398\r\n000060, 7.40,398 " + std::string(400, '.') +
+                              "\r\n000090, 7.39," + std::string(300, ' ') + "398\r\n";
+    std::vector<plot::Record> records;
+    plot::LineSplitter s;
+    const auto take = [&](std::string_view l) {
+        if (const auto r = plot::parseRecord(l))
+            records.push_back(*r);
+    };
+    s.feed(lines, take);
+    s.finish(take);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].elapsedSeconds, 60);
+    EXPECT_EQ(records[1].curveVolts, 7.40);
+    EXPECT_EQ(records[0].current, 398);
+    EXPECT_EQ(records[1].current, std::nullopt);
+    EXPECT_EQ(records[2].current, std::nullopt);
+}
 
 // The first pass and the axis over whole files.
 std::vector<std::string> ramp(int first, int last, int step)
@@ -258,6 +290,39 @@ TEST_P(EstimateTest, MiddleAndCapacity)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, EstimateTest, ::testing::ValuesIn(kEstimates), CaseName());
+
+// A current the arithmetic cannot hold gives no estimate rather than a wrapped one.
+struct HugeCase {
+    const char* name;
+    long long current, n;
+    bool rounded; // currentToTen gives a value
+};
+
+const HugeCase kHuge[] = {
+    {"eighteen_nines", 999999999999999999, 100, true},
+    {"largest", std::numeric_limits<long long>::max(), 100, false},
+    {"smallest", std::numeric_limits<long long>::min(), 100, false},
+    {"product_just_over", std::numeric_limits<long long>::max() / 30 / 1000 + 10, 1000, true},
+};
+
+class HugeCurrentTest : public ::testing::TestWithParam<HugeCase> {};
+
+TEST_P(HugeCurrentTest, NoEstimate)
+{
+    const HugeCase& c = GetParam();
+    const auto ten = plot::currentToTen(c.current);
+    EXPECT_EQ(ten.has_value(), c.rounded);
+    if (ten) {
+        EXPECT_EQ(plot::capacityEstimate(*ten, c.n), std::nullopt);
+    }
+    // The largest product that fits still gives one.
+    const long long fits = std::numeric_limits<long long>::max() / 30 / c.n / 10 * 10;
+    const auto mah = plot::capacityEstimate(fits, c.n);
+    ASSERT_TRUE(mah.has_value());
+    EXPECT_GT(*mah, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HugeCurrentTest, ::testing::ValuesIn(kHuge), CaseName());
 
 struct TextCase {
     const char* name;
