@@ -343,7 +343,7 @@ TEST(Chartfx, SavedImageShowsTheCurve)
     writeSeries(chart, 0, 100, 6);
     close(chart);
     const QString png = dir.filePath(QStringLiteral("c.png"));
-    ASSERT_TRUE(chart.saveImage(png));
+    ASSERT_EQ(chart.saveImage(png), QString());
     const QImage image(png);
     ASSERT_EQ(image.size(), QSize(750, 500));
     int red = 0;
@@ -353,7 +353,7 @@ TEST(Chartfx, SavedImageShowsTheCurve)
             red += p.red() > 200 && p.green() < 80 && p.blue() < 80;
         }
     EXPECT_GT(red, 100);
-    ASSERT_TRUE(chart.saveImage(dir.filePath(QStringLiteral("c.pdf"))));
+    ASSERT_EQ(chart.saveImage(dir.filePath(QStringLiteral("c.pdf"))), QString());
     QFile pdf(dir.filePath(QStringLiteral("c.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
