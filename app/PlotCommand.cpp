@@ -11,6 +11,7 @@
 #include "WorkingCopies.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -30,20 +31,23 @@ namespace {
 // as it was.
 QString render(QWidget* window, const QString& out)
 {
-    if (isPdfName(out))
-        return replaceFile(out, [window](QIODevice& file) {
-            QPdfWriter pdf(&file);
-            pdf.setResolution(96);
-            pdf.setPageSize(QPageSize(QSizeF(window->size()), QPageSize::Point));
-            pdf.setPageMargins(QMarginsF());
-            QPainter painter;
-            if (!painter.begin(&pdf))
-                return QStringLiteral("cannot open it");
-            painter.scale(pdf.width() / static_cast<double>(window->width()),
-                          pdf.height() / static_cast<double>(window->height()));
-            window->render(&painter);
-            return painter.end() ? QString() : QStringLiteral("cannot finish it");
-        });
+    if (isPdfName(out)) {
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&file);
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(window->size()), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF());
+        QPainter painter;
+        if (!painter.begin(&pdf))
+            return QStringLiteral("cannot draw it");
+        painter.scale(pdf.width() / static_cast<double>(window->width()),
+                      pdf.height() / static_cast<double>(window->height()));
+        window->render(&painter);
+        if (!painter.end())
+            return QStringLiteral("cannot draw it");
+        return replaceFile(out, file.data());
+    }
     // At the window's size in the screen's pixels, as a grab of it would be.
     const qreal ratio = window->devicePixelRatioF();
     QImage image(window->size() * ratio, QImage::Format_RGB32);

@@ -3,7 +3,6 @@
 #include "ImageFile.h"
 
 #include <QByteArray>
-#include <QIODevice>
 #include <QImage>
 
 #include <zlib.h>
@@ -67,7 +66,5 @@ QString writePng(const QImage& image, const QString& path)
     appendChunk(png, "IDAT", packed);
     appendChunk(png, "IEND", {});
 
-    return replaceFile(path, [&png](QIODevice& file) {
-        return file.write(png) == png.size() ? QString() : file.errorString();
-    });
+    return replaceFile(path, png);
 }

@@ -3,6 +3,7 @@
 #include "ImageFile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -457,28 +458,31 @@ QString TChartfx::saveImage(const QString& path)
 {
     const int w = width();
     const int h = height();
-    if (isPdfName(path))
-        return replaceFile(path, [this, w, h](QIODevice& file) {
-            // As the engine's own PDF export draws it, into a file that is not yet the name.
-            QPdfWriter pdf(&file);
-            pdf.setPageLayout(QPageLayout(
-                QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
-                QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
-            pdf.setResolution(96);
-            QCPPainter painter;
-            if (!painter.begin(&pdf))
-                return QStringLiteral("cannot open it");
-            painter.setMode(QCPPainter::pmVectorized);
-            painter.setWindow(QRect(0, 0, w, h));
-            toPainter(&painter, w, h);
-            return painter.end() ? QString() : QStringLiteral("cannot finish it");
-        });
-    QImage image = toPixmap(w, h).toImage();
-    image.setDotsPerMeterX(3780); // 96 dots an inch, as the engine's PNG says
-    image.setDotsPerMeterY(3780);
-    return replaceFile(path, [&image](QIODevice& file) {
-        return image.save(&file, "PNG") ? QString() : QStringLiteral("cannot write it");
-    });
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    if (isPdfName(path)) {
+        // As the engine's own PDF export draws it, into memory and not over the name.
+        QPdfWriter pdf(&file);
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
+        pdf.setResolution(96);
+        QCPPainter painter;
+        if (!painter.begin(&pdf))
+            return QStringLiteral("cannot draw it");
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setWindow(QRect(0, 0, w, h));
+        toPainter(&painter, w, h);
+        if (!painter.end())
+            return QStringLiteral("cannot draw it");
+    } else {
+        QImage image = toPixmap(w, h).toImage();
+        image.setDotsPerMeterX(3780); // 96 dots an inch, as the engine's PNG says
+        image.setDotsPerMeterY(3780);
+        if (!image.save(&file, "PNG"))
+            return QStringLiteral("cannot draw it");
+    }
+    return replaceFile(path, file.data());
 }
 
 QString TChartfx::askImagePathInDialog()
