@@ -3,6 +3,7 @@
 #include "Bat_Charge_Config_Main.h"
 #include "CurvePrefetch.h"
 #include "Graph.h"
+#include "ImageFile.h"
 #include "PngWriter.h"
 #include "QtPrompts.h"
 #include "QuitSignals.h"
@@ -11,6 +12,7 @@
 #include "WorkingCopies.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -18,38 +20,52 @@
 #include <QPdfWriter>
 #include <QPointer>
 
+#include <algorithm>
 #include <future>
 #include <iostream>
 #include <optional>
 
 namespace {
 
-// The window as an image file, PNG or PDF by the name's extension (other extensions Qt
-// knows work too). Returns the reason it could not be written, or an empty text.
+// The window as an image file: PDF when the name ends in ".pdf", PNG whatever else it is
+// called. Returns the reason it could not be written, or an empty text; on failure OUT is
+// as it was.
 QString render(QWidget* window, const QString& out)
 {
-    const QString suffix = QFileInfo(out).suffix();
-    if (suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
-        QPdfWriter pdf(out);
+    if (isPdfName(out)) {
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&file);
         pdf.setResolution(96);
         pdf.setPageSize(QPageSize(QSizeF(window->size()), QPageSize::Point));
         pdf.setPageMargins(QMarginsF());
         QPainter painter;
         if (!painter.begin(&pdf))
-            return QStringLiteral("cannot open it");
+            return QStringLiteral("cannot draw it");
         painter.scale(pdf.width() / static_cast<double>(window->width()),
                       pdf.height() / static_cast<double>(window->height()));
         window->render(&painter);
-        return painter.end() ? QString() : QStringLiteral("cannot finish it");
+        if (!painter.end())
+            return QStringLiteral("cannot draw it");
+        return replaceFile(out, file.data());
     }
     // At the window's size in the screen's pixels, as a grab of it would be.
     const qreal ratio = window->devicePixelRatioF();
     QImage image(window->size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     window->render(&image);
-    if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
-        return writePng(image, out);
-    return image.save(out) ? QString() : QStringLiteral("cannot write it");
+    return writePng(image, out);
+}
+
+// True when `image` names one of `files` (through links): the image would take its place.
+bool isOneOf(const QString& image, const QStringList& files)
+{
+    const QString target = QFileInfo(image).canonicalFilePath();
+    if (target.isEmpty())
+        return false; // not there yet
+    return std::any_of(files.begin(), files.end(), [&](const QString& f) {
+        return QFileInfo(f).canonicalFilePath() == target;
+    });
 }
 
 } // namespace
@@ -92,6 +108,12 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
     QStringList files;
     for (const QString& name : names)
         files << QFileInfo(name).absoluteFilePath();
+    // Arguments in the wrong order would put the picture in place of the capture.
+    if (!image.isEmpty() && isOneOf(image, files)) {
+        std::cerr << "Cannot write the image " << image.toStdString()
+                  << ": it is one of the plotted files\n";
+        return 1;
+    }
     // Read ahead on worker threads: the chart takes them one by one, in order, and keeps
     // their points without a copy. The first alone: when it fails nothing else is plotted,
     // and so nothing else is copied. Then the others up to the tenth, all at once: past it

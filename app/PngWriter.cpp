@@ -1,7 +1,8 @@
 #include "PngWriter.h"
 
+#include "ImageFile.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 
 #include <zlib.h>
@@ -65,14 +66,5 @@ QString writePng(const QImage& image, const QString& path)
     appendChunk(png, "IDAT", packed);
     appendChunk(png, "IEND", {});
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return file.errorString();
-    const bool written = file.write(png) == png.size() && file.flush();
-    const QString error = file.errorString();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError)
-        return {};
-    file.remove();
-    return error;
+    return replaceFile(path, png);
 }

@@ -1,5 +1,6 @@
 #include "CurveStatisticsFile.h"
 
+#include "RegularFile.h"
 #include "VoltageFileReader.h"
 
 #include <QFile>
@@ -9,14 +10,14 @@ std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, 
 {
     QFile file(path);
     plot::StatisticsAccumulator statistics;
+    const QString refused = openRegularFile(file, path);
     const QString failure =
-        file.open(QIODevice::ReadOnly)
-            ? readVoltageLines(file,
-                               [&](std::string_view line) {
-                                   if (const auto r = plot::readingOf(line))
-                                       statistics.add(*r);
-                               })
-            : QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString();
+        refused.isEmpty() ? readVoltageLines(file,
+                                             [&](std::string_view line) {
+                                                 if (const auto r = plot::readingOf(line))
+                                                     statistics.add(*r);
+                                             })
+                          : QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + refused;
     if (failure.isEmpty())
         return statistics.result();
     if (error)

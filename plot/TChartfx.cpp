@@ -1,11 +1,15 @@
 #include "TChartfx.h"
 
+#include "ImageFile.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPdfWriter>
 #include <QToolTip>
 
 #include <algorithm>
@@ -40,10 +44,7 @@ TChartfx::TChartfx(QWidget* parent) : QCustomPlot(parent)
     connect(this, &QCustomPlot::mouseDoubleClick, this, [this] { resetView(); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &TChartfx::showContextMenu);
-    askImagePath = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Image"), QString(),
-                                            QStringLiteral("PNG image (*.png);;PDF (*.pdf)"));
-    };
+    askImagePath = [this] { return askImagePathInDialog(); };
     yAxis->setRange(yLow_, yHigh_);
     setMouseTracking(true);
     connect(this, &QCustomPlot::mouseMove, this,
@@ -485,12 +486,59 @@ void TChartfx::showReadout(const QPoint& pos)
         QToolTip::showText(mapToGlobal(pos), text, this, axisRect()->rect());
 }
 
-bool TChartfx::saveImage(const QString& path)
+QString TChartfx::saveImage(const QString& path)
 {
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("pdf"))
-        return savePdf(path, width(), height());
-    return savePng(path, width(), height());
+    const int w = width();
+    const int h = height();
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    if (isPdfName(path)) {
+        // As the engine's own PDF export draws it, into memory and not over the name.
+        QPdfWriter pdf(&file);
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                        QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
+        pdf.setResolution(96);
+        QCPPainter painter;
+        if (!painter.begin(&pdf))
+            return QStringLiteral("cannot draw it");
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setWindow(QRect(0, 0, w, h));
+        toPainter(&painter, w, h);
+        if (!painter.end())
+            return QStringLiteral("cannot draw it");
+    } else {
+        QImage image = toPixmap(w, h).toImage();
+        image.setDotsPerMeterX(3780); // 96 dots an inch, as the engine's PNG says
+        image.setDotsPerMeterY(3780);
+        if (!image.save(&file, "PNG"))
+            return QStringLiteral("cannot draw it");
+    }
+    return replaceFile(path, file.data());
+}
+
+QString TChartfx::askImagePathInDialog()
+{
+    // A name typed without an extension takes the chosen type's, before the dialog asks
+    // whether to replace a file of that name.
+    static const QString kPng = QStringLiteral("PNG image (*.png)");
+    static const QString kPdf = QStringLiteral("PDF (*.pdf)");
+    QFileDialog dialog(this, QStringLiteral("Save Image"));
+    dialog.setObjectName(QStringLiteral("SaveImageDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({kPng, kPdf});
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter == kPdf ? QStringLiteral("pdf") : QStringLiteral("png"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    QString path = dialog.selectedFiles().constFirst();
+    // A desktop's own dialog may hand the name back as typed.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + dialog.defaultSuffix();
+    return path;
 }
 
 void TChartfx::copyImage()
@@ -504,8 +552,12 @@ void TChartfx::showContextMenu(const QPoint& pos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Save Image..."), this, [this] {
         const QString path = askImagePath ? askImagePath() : QString();
-        if (!path.isEmpty() && !saveImage(path) && reportError)
-            reportError(QStringLiteral("Cannot save the image to ") + path);
+        if (path.isEmpty())
+            return;
+        const QString error = saveImage(path);
+        if (!error.isEmpty() && reportError)
+            reportError(QStringLiteral("Cannot save the image to ") + path + QStringLiteral(": ") +
+                        error);
     });
     menu->addAction(QStringLiteral("Copy Image"), this, [this] { copyImage(); });
     if (extendContextMenu)

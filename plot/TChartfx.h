@@ -112,10 +112,12 @@ public:
     static QColor paletteColour(int series);
     // Back to the axis ranges the program set, after the user zoomed or panned.
     void resetView();
-    // PNG or PDF by the name's extension, at the chart's size.
-    bool saveImage(const QString& path);
+    // At the chart's size: PDF when the name ends in ".pdf", else PNG. Written to a new file
+    // renamed over `path` once complete; returns why it failed (`path` then as it was), or
+    // an empty text.
+    QString saveImage(const QString& path);
     void copyImage();
-    // Asks where "Save Image..." writes; the desktop's dialog unless replaced.
+    // Asks where "Save Image..." writes; askImagePathInDialog unless replaced.
     std::function<QString()> askImagePath;
     // Tells of a failed save.
     std::function<void(const QString&)> reportError;
@@ -183,6 +185,8 @@ private:
     void showContextMenu(const QPoint& pos);
     QCPRange fullXRange() const;
     void showReadout(const QPoint& pos);
+    // The desktop's save dialog: a name without an extension takes the chosen type's.
+    QString askImagePathInDialog();
 
     int thisSerie_ = 0;
     int thisPoint_ = 0;

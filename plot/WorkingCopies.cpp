@@ -1,10 +1,13 @@
 #include "WorkingCopies.h"
 
+#include "RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -59,35 +62,37 @@ int copyBytes(int in, int out)
 
 } // namespace
 
-QString WorkingCopies::copyOver(const QString& from, const QString& to)
+WorkingCopies::Identity WorkingCopies::identityOf(const struct stat& status)
+{
+    return {static_cast<unsigned long long>(status.st_dev),
+            static_cast<unsigned long long>(status.st_ino), static_cast<long long>(status.st_size),
+            static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec};
+}
+
+QString WorkingCopies::copyOver(int in, const QString& to, Identity* made)
 {
     // A working copy is read at once and deleted at close: it is not synced to the disk.
     const QFileInfo target(to);
     if ((target.exists() || target.isSymLink()) && !QFile::remove(to))
         return QStringLiteral("cannot replace ") + to;
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return reason(errno);
     struct stat status {};
-    if (::fstat(in, &status) != 0) {
-        const int error = errno;
-        ::close(in);
-        return reason(error);
-    }
+    if (::fstat(in, &status) != 0)
+        return reason(errno);
     // Exclusive: a name that appeared meanwhile is not written through.
     const int out = ::open(QFile::encodeName(to).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0666);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return reason(error);
-    }
+    if (out < 0)
+        return reason(errno);
     int error = copyBytes(in, out);
-    ::close(in);
+    struct stat written {};
+    if (error == 0 && ::fstat(out, &written) != 0)
+        error = errno;
     if (::close(out) != 0 && error == 0)
         error = errno;
-    if (error == 0)
+    if (error == 0) {
+        *made = identityOf(written);
         return {};
+    }
     ::unlink(QFile::encodeName(to).constData());
     return reason(error);
 }
@@ -95,32 +100,51 @@ QString WorkingCopies::copyOver(const QString& from, const QString& to)
 QStringList WorkingCopies::paths() const
 {
     const std::lock_guard lock(mutex_);
-    return paths_;
+    QStringList paths;
+    for (const Copy& c : copies_)
+        paths << c.path;
+    return paths;
 }
 
-void WorkingCopies::remember(const QString& path)
+void WorkingCopies::remember(const QString& path, const Identity& made)
 {
+    // A copy made again over one of this run's is this run's new file.
     const std::lock_guard lock(mutex_);
-    if (!paths_.contains(path))
-        paths_.append(path);
+    for (Copy& c : copies_)
+        if (c.path == path) {
+            c.made = made;
+            return;
+        }
+    copies_.push_back({path, made});
 }
 
 WorkingCopies::Made WorkingCopies::make(const QString& file)
 {
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly))
+    QString why;
+    const int in = openRegularFile(file, &why);
+    if (in < 0)
         return {{},
-                QStringLiteral("Cannot read ") + file + QStringLiteral(": ") +
-                    source.errorString()};
-    source.close();
+                why == fileNotFound()
+                    ? why
+                    : QStringLiteral("Cannot read ") + file + QStringLiteral(": ") + why};
+    Made result = makeFrom(in, file);
+    ::close(in);
+    return result;
+}
 
+WorkingCopies::Made WorkingCopies::makeFrom(int in, const QString& file)
+{
+    Identity made;
     const QString beside = file + QStringLiteral(".$tmp");
-    if (copyOver(file, beside).isEmpty()) {
-        remember(QFileInfo(beside).absoluteFilePath());
+    if (copyOver(in, beside, &made).isEmpty()) {
+        const QString path = QFileInfo(beside).absoluteFilePath();
+        remember(path, made);
         return {beside, {}};
     }
-    // A read-only folder or medium: the copy goes to a folder of this run, one folder per
-    // copy so that files of the same name from different folders do not meet.
+    // A read-only folder or medium, or a name too long for the suffix: the copy goes to a
+    // folder of this run, one folder per copy so that files of the same name from different
+    // folders do not meet; under the file's name, or a short one when the suffix makes that
+    // too long.
     QString folder;
     bool valid = false;
     {
@@ -130,13 +154,18 @@ WorkingCopies::Made WorkingCopies::make(const QString& file)
         valid = fallback_->isValid();
         folder = fallback_->filePath(QString::number(++fallbackCount_));
     }
-    const QString elsewhere =
-        folder + QLatin1Char('/') + QFileInfo(file).fileName() + QStringLiteral(".$tmp");
+    QString name = QFileInfo(file).fileName() + QStringLiteral(".$tmp");
+    if (QFile::encodeName(name).size() > NAME_MAX)
+        name = QStringLiteral("copy.$tmp");
+    const QString elsewhere = folder + QLatin1Char('/') + name;
     QString error = QStringLiteral("no temporary folder");
     if (valid && QDir().mkpath(folder)) {
-        error = copyOver(file, elsewhere);
+        if (::lseek(in, 0, SEEK_SET) != 0)
+            error = reason(errno);
+        else
+            error = copyOver(in, elsewhere, &made);
         if (error.isEmpty()) {
-            remember(elsewhere);
+            remember(elsewhere, made);
             return {elsewhere, {}};
         }
     }
@@ -146,8 +175,13 @@ WorkingCopies::Made WorkingCopies::make(const QString& file)
 void WorkingCopies::deleteAll()
 {
     const std::lock_guard lock(mutex_);
-    for (const QString& path : paths_)
-        if (QFileInfo(path).isFile())
-            QFile::remove(path);
-    paths_.clear();
+    for (const Copy& c : copies_) {
+        const QByteArray name = QFile::encodeName(c.path);
+        struct stat now {};
+        if (::lstat(name.constData(), &now) != 0 || !S_ISREG(now.st_mode))
+            continue;
+        if (identityOf(now) == c.made)
+            ::unlink(name.constData());
+    }
+    copies_.clear();
 }

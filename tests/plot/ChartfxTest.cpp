@@ -4,18 +4,28 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -389,7 +399,7 @@ TEST(Chartfx, SavedImageShowsTheCurve)
     writeSeries(chart, 0, 100, 6);
     close(chart);
     const QString png = dir.filePath(QStringLiteral("c.png"));
-    ASSERT_TRUE(chart.saveImage(png));
+    ASSERT_EQ(chart.saveImage(png), QString());
     const QImage image(png);
     ASSERT_EQ(image.size(), QSize(750, 500));
     int red = 0;
@@ -399,7 +409,7 @@ TEST(Chartfx, SavedImageShowsTheCurve)
             red += p.red() > 200 && p.green() < 80 && p.blue() < 80;
         }
     EXPECT_GT(red, 100);
-    ASSERT_TRUE(chart.saveImage(dir.filePath(QStringLiteral("c.pdf"))));
+    ASSERT_EQ(chart.saveImage(dir.filePath(QStringLiteral("c.pdf"))), QString());
     QFile pdf(dir.filePath(QStringLiteral("c.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
@@ -485,5 +495,178 @@ TEST(Chartfx, ContextMenuSavesAndCopiesTheImage)
     menu->actions()[1]->trigger();
     EXPECT_EQ(QApplication::clipboard()->pixmap().size(), QSize(750, 500));
 }
+
+} // namespace
+
+namespace {
+
+// "Save Image..." through the chart's own menu and the desktop's save dialog, as a user
+// goes: right click, the entry, a file type, a name typed, Enter.
+struct SaveCase {
+    const char* name;
+    int type;          // in the dialog's list: 0 PNG, 1 PDF
+    const char* typed; // in the test's folder
+    const char* written;
+    bool pdf;
+    bool replaces; // a file of the written name is there: the dialog asks first
+};
+
+const SaveCase kSaves[] = {
+    {"png_without_extension", 0, "twocurves", "twocurves.png", false, false},
+    {"pdf_without_extension", 1, "twocurves", "twocurves.pdf", true, false},
+    {"an_extension_typed_stays", 1, "twocurves.png", "twocurves.png", false, false},
+    {"an_upper_case_pdf_stays", 0, "twocurves.PDF", "twocurves.PDF", true, false},
+    {"the_replace_question_names_the_extended_name", 0, "twocurves", "twocurves.png", false, true},
+};
+
+// Runs `step` on the first top-level widget of type W that shows, from inside whatever
+// modal loop is then running.
+template <class W> void whenShown(std::function<void(W*)> step)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                step(found);
+                return;
+            }
+    });
+    timer->start(20);
+}
+
+class SaveDialogTest : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveDialogTest, WritesTheNameWithTheChosenTypesExtension)
+{
+    const SaveCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString written = dir.filePath(QString::fromLatin1(c.written));
+    if (c.replaces) {
+        QFile old(written);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older");
+    }
+    TChartfx chart;
+    chart.resize(750, 500);
+    chart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    open(chart, 10, 50);
+    writeSeries(chart, 0, 50, 6);
+    close(chart);
+    QStringList asked;
+    chart.reportError = [&](const QString& text) { asked << text; };
+
+    QString question;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(name, nullptr);
+        // As on a desktop, the dialog shown is the active window: the name typed then picks
+        // nothing of the folders it passes through.
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        types->setFocus();
+        for (int i = 0; i < c.type; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        if (c.replaces)
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                question = box->text();
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            });
+        // Its completer lists folders from a thread and may pop up over the name at any
+        // moment, taking the Enter: the test types without it.
+        name->setCompleter(nullptr);
+        name->setFocus();
+        ASSERT_TRUE(name->hasFocus());
+        QTest::keyClicks(name, dir.filePath(QString::fromLatin1(c.typed)));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) { // never a hang: what was there when Enter did not save
+            ADD_FAILURE() << "the dialog stayed open with " << name->text().toStdString();
+            dialog->reject();
+        }
+    });
+    const QPoint at(200, 200);
+    QTest::mouseClick(chart.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* save = menu->actions().value(0);
+    ASSERT_EQ(save->text(), QStringLiteral("Save Image..."));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(save).center());
+
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (c.pdf) {
+        EXPECT_TRUE(bytes.startsWith("%PDF"));
+    } else {
+        EXPECT_EQ(QImage::fromData(bytes, "PNG").size(), QSize(750, 500));
+    }
+    if (c.replaces) {
+        EXPECT_TRUE(question.contains(QString::fromLatin1(c.written))) << question.toStdString();
+    }
+    QStringList expected{QString::fromLatin1(c.written)};
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), expected) << "only the one file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveDialogTest, ::testing::ValuesIn(kSaves),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A save that fails leaves the file as it was and tells why.
+struct FailedSaveCase {
+    const char* name;
+    const char* file;
+};
+
+const FailedSaveCase kFailedSaves[] = {
+    {"png", "c.png"},
+    {"pdf", "c.pdf"},
+};
+
+class FailedSaveTest : public ::testing::TestWithParam<FailedSaveCase> {};
+
+TEST_P(FailedSaveTest, NoRoomKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromLatin1(GetParam().file));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older");
+    }
+    TChartfx chart;
+    chart.resize(750, 500);
+    open(chart, 10, 50);
+    writeSeries(chart, 0, 50, 6);
+    close(chart);
+    QStringList told;
+    chart.reportError = [&](const QString& text) { told << text; };
+    chart.askImagePath = [&] { return path; };
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails as a full disk's does
+    rlimit small = limit;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    emit chart.customContextMenuRequested(QPoint(100, 100));
+    QMenu* menu = chart.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    EXPECT_EQ(told, QStringList{QStringLiteral("Cannot save the image to ") + path +
+                                QStringLiteral(": File too large")});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "older");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FailedSaveTest, ::testing::ValuesIn(kFailedSaves),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -107,6 +111,113 @@ TEST(PlotCommand, AFailedFirstFileLeavesTheOthersUntouched)
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), "mine");
 }
+
+// OUT is replaced only by a whole image: PDF when its name ends in ".pdf" in any case, PNG
+// whatever else it is called; on any failure it is as it was, and the reason is told.
+struct OutCase {
+    const char* name;
+    const char* plotted; // "fifo" is made a FIFO
+    const char* image;   // "a.txt" is the plotted file
+    enum Before { None, OldBytes, Folder } before;
+    bool noRoom; // files may grow only to 4 kB
+    int code;
+    enum After { Png, Pdf, AsBefore } after;
+    const char* told; // in what is written to the error stream
+};
+
+const OutCase kOuts[] = {
+    {"png_over_an_old_image", "a.txt", "out.png", OutCase::OldBytes, false, 0, OutCase::Png, ""},
+    {"another_extension_is_png", "a.txt", "notes.dat", OutCase::OldBytes, false, 0, OutCase::Png,
+     ""},
+    {"no_extension_is_png", "a.txt", "image", OutCase::None, false, 0, OutCase::Png, ""},
+    {"upper_case_pdf", "a.txt", "OUT.PDF", OutCase::OldBytes, false, 0, OutCase::Pdf, ""},
+    {"the_plotted_file_is_kept", "a.txt", "a.txt", OutCase::None, false, 1, OutCase::AsBefore,
+     "one of the plotted files"},
+    {"no_room_for_the_png", "a.txt", "out.png", OutCase::OldBytes, true, 1, OutCase::AsBefore,
+     "File too large"},
+    {"no_room_for_the_pdf", "a.txt", "out.pdf", OutCase::OldBytes, true, 1, OutCase::AsBefore,
+     "File too large"},
+    {"a_folder_in_the_way", "a.txt", "out.png", OutCase::Folder, false, 1, OutCase::AsBefore,
+     "Cannot write the image"},
+    {"no_such_folder", "a.txt", "none/out.png", OutCase::None, false, 1, OutCase::AsBefore,
+     "No such file or directory"},
+    {"a_fifo_is_not_plotted", "fifo", "out.png", OutCase::OldBytes, false, 1, OutCase::AsBefore,
+     "File Not Found !"},
+};
+
+class ImageOutTest : public ::testing::TestWithParam<OutCase> {};
+
+TEST_P(ImageOutTest, OutIsReplacedWholeOrKept)
+{
+    const OutCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString plotted = dir.filePath(QString::fromLatin1(c.plotted));
+    if (c.plotted == std::string("fifo"))
+        ASSERT_EQ(::mkfifo(QFile::encodeName(plotted).constData(), 0600), 0);
+    else
+        writeRamp(plotted, 10, 8.0);
+    const QString out = dir.filePath(QString::fromLatin1(c.image));
+    if (c.before == OutCase::OldBytes) {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("a capture or an older image");
+    } else if (c.before == OutCase::Folder) {
+        ASSERT_TRUE(QDir().mkpath(out));
+    }
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(out);
+    const QStringList entriesBefore =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    if (c.noRoom) {
+        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails as a full disk's does
+        rlimit small = limit;
+        small.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    const int code = runPlotCommand({plotted}, out);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    EXPECT_EQ(code, c.code) << told;
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    QStringList entriesAfter = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList expected = entriesBefore;
+    if (!QFileInfo::exists(out) || c.before == OutCase::None)
+        expected << QFileInfo(out).fileName();
+    expected.removeDuplicates();
+    if (c.after == OutCase::AsBefore)
+        expected = entriesBefore;
+    expected.sort();
+    entriesAfter.sort();
+    EXPECT_EQ(entriesAfter, expected) << "nothing is left beside OUT";
+    switch (c.after) {
+    case OutCase::Png:
+        EXPECT_EQ(bytes(out).left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(QImage(out, "PNG").size(), QSize(766, 513));
+        break;
+    case OutCase::Pdf:
+        EXPECT_TRUE(bytes(out).startsWith("%PDF"));
+        break;
+    case OutCase::AsBefore:
+        EXPECT_EQ(bytes(out), before);
+        EXPECT_EQ(QFileInfo(out).isDir(), c.before == OutCase::Folder);
+        EXPECT_EQ(QFileInfo::exists(out), c.before != OutCase::None || out == plotted);
+        break;
+    }
+    if (plotted != out && c.plotted != std::string("fifo")) {
+        EXPECT_EQ(bytes(plotted).count('\n'), 10) << "the plotted file is kept";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Out, ImageOutTest, ::testing::ValuesIn(kOuts),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Args, PlotCommandTest, ::testing::ValuesIn(kCases),
                          [](const auto& i) { return std::string(i.param.name); });

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using simtest::CaseName;
@@ -351,11 +353,36 @@ struct FailCase {
     const char* name;
     bool cancel;
     std::vector<std::string> messages;
+    // The name chosen in the dialog, in the test's folder: never written there, or what is
+    // no regular file.
+    QString (*make)(const QString& dir) = [](const QString& dir) {
+        return dir + QStringLiteral("/nothing.txt");
+    };
 };
 
 const FailCase kFails[] = {
     {"cancelled", true, {}},
     {"missing", false, {"File Not Found !"}},
+    {"fifo",
+     false,
+     {"File Not Found !"},
+     [](const QString& dir) {
+         const QString path = dir + QStringLiteral("/fifo.txt");
+         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         return path;
+     }},
+    {"endless_device",
+     false,
+     {"File Not Found !"},
+     [](const QString&) { return QStringLiteral("/dev/zero"); }},
+    {"folder",
+     false,
+     {"File Not Found !"},
+     [](const QString& dir) {
+         const QString path = dir + QStringLiteral("/folder.txt");
+         EXPECT_TRUE(QDir().mkpath(path));
+         return path;
+     }},
 };
 
 class FailedPlotTest : public PlotWindowTest, public ::testing::WithParamInterface<FailCase> {};
@@ -364,7 +391,7 @@ TEST_P(FailedPlotTest, NoWindowIsLeft)
 {
     TGraph_Form* first = plot(write(QStringLiteral("a.txt"), ramp(5)));
     ASSERT_NE(first, nullptr);
-    const QString missing = dir.filePath(QStringLiteral("nothing.txt"));
+    const QString missing = GetParam().make(dir.path());
     TGraph_Form* g = plot(GetParam().cancel ? std::nullopt : std::optional(missing));
     EXPECT_EQ(g, first) << "the window shown before stays the current one";
     EXPECT_EQ(graphWindows(), std::vector<TGraph_Form*>{first});

@@ -1,5 +1,6 @@
 // `cycler-config --plot FILE... --stats`: the program itself, as a report script runs it.
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -22,6 +24,7 @@ void write(const QString& path, const QByteArray& text)
 struct Outcome {
     int code;
     QString out, err;
+    bool finished = true;
 };
 
 Outcome runProgram(const QStringList& arguments)
@@ -34,9 +37,13 @@ Outcome runProgram(const QStringList& arguments)
     env.remove("QT_QPA_PLATFORM");
     p.setProcessEnvironment(env);
     p.start();
-    p.waitForFinished(30000);
+    const bool finished = p.waitForFinished(30000);
+    if (!finished) {
+        p.kill();
+        p.waitForFinished();
+    }
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardError()), finished};
 }
 
 TEST(StatisticsReport, TwoFilesGiveAHeaderAndALineEach)
@@ -89,6 +96,58 @@ TEST(StatisticsReport, AFileThatCannotBeReadFailsWithItsPath)
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("missing.txt")) << r.err.toStdString();
 }
+
+// What is no regular file is refused at once with the plot's own words, as a missing file
+// is: a FIFO would hold the report until something wrote to it, a device would never end.
+struct NotAFileCase {
+    const char* name;
+    QString (*make)(const QTemporaryDir& dir);
+};
+
+QString fifo(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("fifo.txt"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    return path;
+}
+
+const NotAFileCase kNotFiles[] = {
+    {"missing", [](const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("none.txt")); }},
+    {"fifo", fifo},
+    {"link_to_a_fifo",
+     [](const QTemporaryDir& dir) {
+         const QString link = dir.filePath(QStringLiteral("link.txt"));
+         EXPECT_TRUE(QFile::link(fifo(dir), link));
+         return link;
+     }},
+    {"endless_device", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); }},
+    {"empty_device", [](const QTemporaryDir&) { return QStringLiteral("/dev/null"); }},
+    {"folder",
+     [](const QTemporaryDir& dir) {
+         const QString path = dir.filePath(QStringLiteral("folder.txt"));
+         EXPECT_TRUE(QDir().mkpath(path));
+         return path;
+     }},
+};
+
+class NotAFileReportTest : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotAFileReportTest, IsRefusedAsNotFound)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.txt");
+    write(good, "000000, 8.00,500\r\n003600, 6.00,500\r\n");
+    const QString name = GetParam().make(dir);
+    const Outcome r = runProgram({"--plot", good, name, "--stats"});
+    ASSERT_TRUE(r.finished) << "the report waits on " << name.toStdString();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(r.err.trimmed().toStdString(),
+              ("cycler-config: Cannot read " + name + ": File Not Found !").toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileReportTest, ::testing::ValuesIn(kNotFiles),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // A shown plot ended from outside (kill, a closed terminal) ends as a close would.
 TEST(PlotProgram, AShownPlotEndedFromOutsideDeletesItsWorkingCopy)

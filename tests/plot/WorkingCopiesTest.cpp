@@ -1,11 +1,20 @@
 // Working copies: the bytes of the file, no wider permissions, nothing written through a link.
 #include "WorkingCopies.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,5 +68,165 @@ TEST(WorkingCopies, ALinkInTheCopysPlaceIsReplacedNotWrittenThrough)
     EXPECT_EQ(read(made.path), read(file));
     EXPECT_EQ(read(target), "mine");
 }
+
+// A name of up to 255 bytes is plotted: when the suffix makes the copy's name too long, the
+// copy goes to the run's own folder under a short name.
+class LongNameTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(LongNameTest, AFileOfThatNameIsCopied)
+{
+    QTemporaryDir dir;
+    const int length = GetParam();
+    const QString name = QString(length - 4, QLatin1Char('v')) + QStringLiteral(".txt");
+    const QString file = write(dir.filePath(name), "000030, 7.41,500\r\n", kPrivate);
+    ASSERT_TRUE(QFileInfo(file).isFile()) << "the file system takes a name of " << length;
+    WorkingCopies copies;
+    const WorkingCopies::Made made = copies.make(file);
+    ASSERT_EQ(made.error, QString());
+    EXPECT_EQ(read(made.path), read(file));
+    if (length + 5 <= 255) {
+        EXPECT_EQ(made.path, file + QStringLiteral(".$tmp"));
+    } else {
+        EXPECT_FALSE(made.path.startsWith(dir.path())) << made.path.toStdString();
+        EXPECT_LE(QFileInfo(made.path).fileName().size(), 16) << made.path.toStdString();
+    }
+    copies.deleteAll();
+    EXPECT_FALSE(QFileInfo::exists(made.path));
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, LongNameTest, ::testing::Values(250, 251, 254, 255),
+                         [](const auto& i) { return std::to_string(i.param); });
+
+// At close a copy is deleted only while it is still the file this run made: one that
+// another instance put in its place is that instance's.
+struct ReplacedCase {
+    const char* name;
+    // What happens to the copy between the plot and the close; true when it is then still
+    // this run's to delete.
+    bool (*meanwhile)(WorkingCopies& copies, const QString& file, const QString& copy);
+};
+
+bool replaceWith(const QString& copy, const QByteArray& bytes)
+{
+    QFile::remove(copy);
+    write(copy, bytes, kPrivate);
+    return false;
+}
+
+const ReplacedCase kReplaced[] = {
+    {"left_alone", [](WorkingCopies&, const QString&, const QString&) { return true; }},
+    {"another_instance_copied_a_longer_file",
+     [](WorkingCopies&, const QString&, const QString& copy) {
+         return replaceWith(copy, "000030, 7.41,500\r\n000060, 7.40,500\r\n000090, 7.39,500\r\n");
+     }},
+    {"another_instance_copied_one_of_the_same_size",
+     [](WorkingCopies&, const QString& file, const QString& copy) {
+         // Kept under a second name, the old copy keeps its inode: the new one cannot reuse
+         // the number.
+         EXPECT_EQ(::link(QFile::encodeName(copy).constData(),
+                          QFile::encodeName(copy + QStringLiteral(".kept")).constData()),
+                   0);
+         return replaceWith(copy, read(file).replace('7', '6'));
+     }},
+    {"a_link_in_its_place",
+     [](WorkingCopies&, const QString& file, const QString& copy) {
+         QFile::remove(copy);
+         EXPECT_TRUE(QFile::link(file, copy));
+         return false;
+     }},
+    {"this_run_copied_the_grown_file_again",
+     [](WorkingCopies& copies, const QString& file, const QString& copy) {
+         QFile f(file);
+         EXPECT_TRUE(f.open(QIODevice::Append));
+         f.write("000060, 7.40,500\r\n");
+         f.close();
+         EXPECT_EQ(copies.make(file).path, copy);
+         return true;
+     }},
+};
+
+class ReplacedCopyTest : public ::testing::TestWithParam<ReplacedCase> {};
+
+TEST_P(ReplacedCopyTest, IsDeletedOnlyWhileItIsThisRunsFile)
+{
+    QTemporaryDir dir;
+    const QString file =
+        write(dir.filePath(QStringLiteral("a.txt")), "000030, 7.41,500\r\n", kPrivate);
+    WorkingCopies copies;
+    const QString copy = copies.make(file).path;
+    ASSERT_EQ(copy, file + QStringLiteral(".$tmp"));
+    const QByteArray before = read(copy);
+    const bool ours = GetParam().meanwhile(copies, file, copy);
+    const QByteArray now = read(copy);
+    copies.deleteAll();
+    if (ours) {
+        EXPECT_FALSE(QFileInfo(copy).exists() || QFileInfo(copy).isSymLink());
+    } else {
+        EXPECT_TRUE(QFileInfo(copy).exists()) << "another's copy was deleted";
+        EXPECT_EQ(read(copy), now);
+    }
+    EXPECT_EQ(read(file).left(before.size()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, ReplacedCopyTest, ::testing::ValuesIn(kReplaced),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// What is no regular file is refused at once, as a missing file is: a FIFO would otherwise
+// hold the copy until something wrote to it, and a device would be copied for ever.
+struct NotAFileCase {
+    const char* name;
+    QString (*make)(const QTemporaryDir& dir); // the name given to the plot
+};
+
+QString fifo(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("fifo.txt"));
+    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    return path;
+}
+
+const NotAFileCase kNotFiles[] = {
+    {"missing", [](const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("none.txt")); }},
+    {"fifo", fifo},
+    {"link_to_a_fifo",
+     [](const QTemporaryDir& dir) {
+         const QString link = dir.filePath(QStringLiteral("link.txt"));
+         EXPECT_TRUE(QFile::link(fifo(dir), link));
+         return link;
+     }},
+    {"character_device", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); }},
+    {"folder",
+     [](const QTemporaryDir& dir) {
+         const QString path = dir.filePath(QStringLiteral("folder.txt"));
+         EXPECT_TRUE(QDir().mkpath(path));
+         return path;
+     }},
+};
+
+class NotAFileTest : public ::testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(NotAFileTest, IsRefusedAsNotFoundWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString name = GetParam().make(dir);
+    WorkingCopies copies;
+    auto made = std::async(std::launch::async, [&] { return copies.make(name); });
+    const bool answered = made.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!answered) {
+        // A writer lets the waiting open go, so that the test can end.
+        const int writer = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_NONBLOCK);
+        ::close(writer);
+    }
+    ASSERT_TRUE(answered) << "the copy waits on " << name.toStdString();
+    const WorkingCopies::Made m = made.get();
+    EXPECT_EQ(m.error, QStringLiteral("File Not Found !"));
+    EXPECT_EQ(m.path, QString());
+    EXPECT_EQ(copies.paths(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(name + QStringLiteral(".$tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileTest, ::testing::ValuesIn(kNotFiles),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace
