@@ -114,6 +114,11 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
                   << ": it is one of the plotted files\n";
         return 1;
     }
+    if (!report.out.isEmpty() && isOneOf(report.out, files)) {
+        std::cerr << "Cannot write the report to " << report.out.toStdString()
+                  << ": it is one of the plotted files\n";
+        return 1;
+    }
     // Read ahead on worker threads: the chart takes them one by one, in order, and keeps
     // their points without a copy. The first alone: when it fails nothing else is plotted,
     // and so nothing else is copied. Then the others up to the tenth, all at once: past it

@@ -1,13 +1,15 @@
 #include "TestReport.h"
 
+#include "ImageFile.h"
+
 #include <qcustomplot.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -437,9 +439,9 @@ void layOut(Pages& pages, const Document& d)
 
 QString writeReport(const Document& d, const QString& out)
 {
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    // Made in memory, then written whole over `out` as images are.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter pdf(&file);
         pdf.setResolution(96);
@@ -448,24 +450,18 @@ QString writeReport(const Document& d, const QString& out)
         pdf.setTitle(kTitle);
         pdf.setCreator(QStringLiteral("cycler-config ") + d.version);
         QCPPainter painter;
-        if (!painter.begin(&pdf)) {
-            file.cancelWriting();
-            return QStringLiteral("cannot make a PDF there");
-        }
+        if (!painter.begin(&pdf))
+            return QStringLiteral("cannot make a PDF");
         painter.setMode(QCPPainter::pmVectorized);
         painter.setRenderHint(QPainter::Antialiasing);
         Pages pages(pdf, painter);
 
         layOut(pages, d);
         pages.finish();
-        if (!painter.end()) {
-            file.cancelWriting();
+        if (!painter.end())
             return QStringLiteral("cannot finish the PDF");
-        }
     }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return replaceFile(out, file.data());
 }
 
 } // namespace report

@@ -197,6 +197,12 @@ TEST(TestReportProgram, AFailedWriteLeavesOutAsItWasAndSaysWhy)
              return true;
          },
          "out.pdf"},
+        {"the plotted file itself, the arguments swapped",
+         [](const QString& dir, QString& out) {
+             out = dir + "/a.txt";
+             return true;
+         },
+         "one of the plotted files"},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
