@@ -1,4 +1,7 @@
 // `cycler-config --plot FILE... --stats`: the program itself, as a report script runs it.
+#include "NotRegularFiles.h"
+#include "ProgramRun.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -14,37 +17,9 @@
 
 namespace {
 
-void write(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(text), text.size());
-}
-
-struct Outcome {
-    int code;
-    QString out, err;
-    bool finished = true;
-};
-
-Outcome runProgram(const QStringList& arguments)
-{
-    QProcess p;
-    p.setProgram(QStringLiteral(CYCLER_CONFIG_PATH));
-    p.setArguments(arguments);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY"); // a report needs no display
-    env.remove("QT_QPA_PLATFORM");
-    p.setProcessEnvironment(env);
-    p.start();
-    const bool finished = p.waitForFinished(30000);
-    if (!finished) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError()), finished};
-}
+using plottest::Outcome;
+using plottest::runProgram;
+using plottest::write;
 
 TEST(StatisticsReport, TwoFilesGiveAHeaderAndALineEach)
 {
@@ -98,37 +73,9 @@ TEST(StatisticsReport, AFileThatCannotBeReadFailsWithItsPath)
 }
 
 // What is no regular file is refused at once with the plot's own words, as a missing file
-// is: a FIFO would hold the report until something wrote to it, a device would never end.
-struct NotAFileCase {
-    const char* name;
-    QString (*make)(const QTemporaryDir& dir);
-};
-
-QString fifo(const QTemporaryDir& dir)
-{
-    const QString path = dir.filePath(QStringLiteral("fifo.txt"));
-    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    return path;
-}
-
-const NotAFileCase kNotFiles[] = {
-    {"missing", [](const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("none.txt")); }},
-    {"fifo", fifo},
-    {"link_to_a_fifo",
-     [](const QTemporaryDir& dir) {
-         const QString link = dir.filePath(QStringLiteral("link.txt"));
-         EXPECT_TRUE(QFile::link(fifo(dir), link));
-         return link;
-     }},
-    {"endless_device", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); }},
-    {"empty_device", [](const QTemporaryDir&) { return QStringLiteral("/dev/null"); }},
-    {"folder",
-     [](const QTemporaryDir& dir) {
-         const QString path = dir.filePath(QStringLiteral("folder.txt"));
-         EXPECT_TRUE(QDir().mkpath(path));
-         return path;
-     }},
-};
+// is.
+using plottest::kNotFiles;
+using plottest::NotAFileCase;
 
 class NotAFileReportTest : public ::testing::TestWithParam<NotAFileCase> {};
 

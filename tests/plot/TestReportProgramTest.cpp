@@ -1,4 +1,6 @@
 // `cycler-config --plot FILE... --report OUT.pdf`: the program itself, without a display.
+#include "ProgramRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,38 +17,14 @@
 
 namespace {
 
-void write(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(text), text.size());
-}
+using plottest::Outcome;
+using plottest::runProgram;
+using plottest::write;
 
 QByteArray contents(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct Outcome {
-    int code;
-    QString err;
-};
-
-Outcome runProgram(const QStringList& arguments, const QString& locale = {})
-{
-    QProcess p;
-    p.setProgram(QStringLiteral(CYCLER_CONFIG_PATH));
-    p.setArguments(arguments);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY"); // a report needs no display
-    env.remove("QT_QPA_PLATFORM");
-    if (!locale.isEmpty())
-        env.insert("LC_ALL", locale);
-    p.setProcessEnvironment(env);
-    p.start();
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
 }
 
 QString pdfText(const QString& pdf)

@@ -1,6 +1,8 @@
 // Working copies: the bytes of the file, no wider permissions, nothing written through a link.
 #include "WorkingCopies.h"
 
+#include "NotRegularFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,37 +174,9 @@ TEST_P(ReplacedCopyTest, IsDeletedOnlyWhileItIsThisRunsFile)
 INSTANTIATE_TEST_SUITE_P(Meanwhile, ReplacedCopyTest, ::testing::ValuesIn(kReplaced),
                          [](const auto& i) { return std::string(i.param.name); });
 
-// What is no regular file is refused at once, as a missing file is: a FIFO would otherwise
-// hold the copy until something wrote to it, and a device would be copied for ever.
-struct NotAFileCase {
-    const char* name;
-    QString (*make)(const QTemporaryDir& dir); // the name given to the plot
-};
-
-QString fifo(const QTemporaryDir& dir)
-{
-    const QString path = dir.filePath(QStringLiteral("fifo.txt"));
-    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    return path;
-}
-
-const NotAFileCase kNotFiles[] = {
-    {"missing", [](const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("none.txt")); }},
-    {"fifo", fifo},
-    {"link_to_a_fifo",
-     [](const QTemporaryDir& dir) {
-         const QString link = dir.filePath(QStringLiteral("link.txt"));
-         EXPECT_TRUE(QFile::link(fifo(dir), link));
-         return link;
-     }},
-    {"character_device", [](const QTemporaryDir&) { return QStringLiteral("/dev/zero"); }},
-    {"folder",
-     [](const QTemporaryDir& dir) {
-         const QString path = dir.filePath(QStringLiteral("folder.txt"));
-         EXPECT_TRUE(QDir().mkpath(path));
-         return path;
-     }},
-};
+// What is no regular file is refused at once, as a missing file is.
+using plottest::kNotFiles;
+using plottest::NotAFileCase;
 
 class NotAFileTest : public ::testing::TestWithParam<NotAFileCase> {};
 
