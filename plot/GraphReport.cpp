@@ -10,8 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
-std::optional<report::Document> TGraph_Form::testReport(const report::Options& options,
-                                                        QString*)
+std::optional<report::Document> TGraph_Form::testReport(const report::Options& options, QString*)
 {
     const auto statistics = curveStatistics();
     report::Document d;
@@ -26,8 +25,8 @@ std::optional<report::Document> TGraph_Form::testReport(const report::Options& o
         c.file = QFileInfo(curveFiles_[i].file).absoluteFilePath();
         c.name = QString::fromStdString(statistics[i].name);
         c.statistics = statistics[i].statistics;
-        const QFileInfo info(c.file);
-        c.bytes = info.exists() ? info.size() : -1;
+        // As read for the plot: a capture may have appended since, past what the report shows.
+        c.bytes = curveFiles_[i].size;
         c.ratedMah = options.ratedMah;
         if (!c.ratedMah)
             if (const auto b = report::batteryOfFile(c.file))

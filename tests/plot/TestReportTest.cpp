@@ -389,6 +389,31 @@ TEST_F(ReportWindowTest, AReportThatCannotBeWrittenSaysWhyAndLeavesOutAsItWas)
         << "nothing half-written is left";
 }
 
+// A capture goes on appending to the file after the plot: the report's figures are those of
+// the records plotted, so the size it traces them by is the file's as it was read.
+TEST_F(ReportWindowTest, AFileThatGrewSinceThePlotIsListedWithTheSizeItWasPlottedAt)
+{
+    const QString file = writeRamp(dir.filePath("Bat1_Dsch_05-03-2026_143005.txt"), 50, 30, 8, 400);
+    const qint64 plotted = QFileInfo(file).size();
+    ASSERT_TRUE(window->plotFile(file));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("001530, 7.70,400\r\n001560, 7.69,400\r\n");
+    }
+    ASSERT_GT(QFileInfo(file).size(), plotted);
+    const QString pdf = dir.filePath(QStringLiteral("grown.pdf"));
+    ASSERT_EQ(window->saveTestReport(pdf), QString());
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QRegularExpression::escape(QDir::toNativeSeparators(file)) + "\\s+" +
+                           QString::number(plotted) + "\\s")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("Bat1_Dsch_05-03-2026_143005.txt\\s+50\\s+1470\\s"))))
+        << "the statistics are of the 50 records plotted";
+}
+
 TEST(TestReport, ATableLongerThanAPageRepeatsItsHeaderOnEachPage)
 {
     QTemporaryDir dir;
