@@ -221,6 +221,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
                       (rated ? "--rated" : "--pass") + QString(" needs --report."));
     if (report && stats)
         return answer(CommandLine::Action::Error, "--report and --stats do not go together.");
+    if (image && stats)
+        return answer(CommandLine::Action::Error, "--image and --stats do not go together.");
+    // An empty name (an unset variable in a script) would open the window instead.
+    for (const char* name : {"image", "report"})
+        if (parser.isSet(name) && parser.value(name).isEmpty())
+            return answer(CommandLine::Action::Error,
+                          "--" + QString::fromLatin1(name) + " needs a file name.");
     // Read with "." whatever the locale, as the voltage files are.
     const auto number = [&parser](const char* name, double lowest, bool above) {
         QLocale c = QLocale::c();

@@ -16,15 +16,17 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-// A number written with "." whatever the locale; none for " - " or anything else.
+// A number written with "." whatever the locale, without an exponent; none for " - ",
+// anything else, or a magnitude no reading gives (its sums would leave the doubles' range).
 std::optional<double> number(std::string_view field)
 {
     field = trim(field);
     if (field.empty())
         return std::nullopt;
     double value = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value))
+    const auto [end, error] =
+        std::from_chars(field.data(), field.data() + field.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != field.data() + field.size() || !(std::fabs(value) < 1e15))
         return std::nullopt;
     return value;
 }

@@ -10,8 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
-std::optional<report::Document> TGraph_Form::testReport(const report::Options& options,
-                                                        QString*)
+std::optional<report::Document> TGraph_Form::testReport(const report::Options& options, QString*)
 {
     const auto statistics = curveStatistics();
     report::Document d;
@@ -26,8 +25,8 @@ std::optional<report::Document> TGraph_Form::testReport(const report::Options& o
         c.file = QFileInfo(curveFiles_[i].file).absoluteFilePath();
         c.name = QString::fromStdString(statistics[i].name);
         c.statistics = statistics[i].statistics;
-        const QFileInfo info(c.file);
-        c.bytes = info.exists() ? info.size() : -1;
+        // As read for the plot: a capture may have appended since, past what the report shows.
+        c.bytes = curveFiles_[i].size;
         c.ratedMah = options.ratedMah;
         if (!c.ratedMah)
             if (const auto b = report::batteryOfFile(c.file))
@@ -67,17 +66,34 @@ QString TGraph_Form::saveTestReport(const QString& out, const report::Options& o
     return QStringLiteral("Cannot write the report to ") + out + QStringLiteral(": ") + failure;
 }
 
+namespace {
+
+QString askReportPathInDialog(QWidget* parent, const QString& proposed)
+{
+    // A name typed without ".pdf" takes it before the dialog asks whether to replace a file
+    // of that name; added afterwards, it would replace one unasked.
+    QFileDialog dialog(parent, QStringLiteral("Test Report"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
 void TGraph_Form::Test_ReportClick()
 {
     if (curveFiles_.empty())
         return;
     const QString proposed = report::proposedReportPath(curveFiles_.front().file);
-    QString out = askReportPath
-                      ? askReportPath(proposed)
-                      : QFileDialog::getSaveFileName(this, QStringLiteral("Test Report"), proposed,
-                                                     QStringLiteral("PDF (*.pdf)"));
+    QString out = askReportPath ? askReportPath(proposed) : askReportPathInDialog(this, proposed);
     if (out.isEmpty())
         return;
+    // A desktop's own dialog may hand the name back as typed.
     if (QFileInfo(out).suffix().isEmpty())
         out += QStringLiteral(".pdf");
     const QString error = saveTestReport(out);

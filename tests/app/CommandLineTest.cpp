@@ -38,6 +38,15 @@ TEST(CommandLineTest, EachCommandLineGivesItsAction)
         {"image without plot", {"--image", "out.png"}, A::Error, "--plot"},
         {"statistics", {"--plot", "a.txt", "b.txt", "--stats"}, A::Plot, ""},
         {"statistics without plot", {"--stats"}, A::Error, "--plot"},
+        // An unset shell variable gives an empty name: the window would open, or under no
+        // display the program would wait for ever, where an image or a report was asked for.
+        {"image of no name", {"--plot", "a.txt", "--image", ""}, A::Error, "--image"},
+        {"report of no name", {"--plot", "a.txt", "--report", ""}, A::Error, "--report"},
+        // The statistics go out and exit: the image asked for would silently not be made.
+        {"image with statistics",
+         {"--plot", "a.txt", "--image", "o.png", "--stats"},
+         A::Error,
+         "--stats"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

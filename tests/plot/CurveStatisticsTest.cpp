@@ -113,6 +113,14 @@ TEST(CurveStatistics, ReadsTheRecordsFieldsAndRefusesOtherLines)
         {"000035, 6.52", true, 35, 6.52, {}},
         {"000035, 6.52;150", true, 35, 6.52, 150},
         {"000035, 6.52,150 " + std::string(300, ' '), true, 35, 6.52, {}},
+        // The capture writes whole numbers; a figure no reading can give, or one in an
+        // exponent's notation, is no current: it would make the charge infinite, a "Pass".
+        {"000035, 6.52,999999", true, 35, 6.52, 999999},
+        {"000035, 6.52,-99999999999999", true, 35, 6.52, -99999999999999},
+        {"000035, 6.52,1e308", true, 35, 6.52, {}},
+        {"000035, 6.52,4e2", true, 35, 6.52, {}},
+        {"000035, 6.52,1000000000000000", true, 35, 6.52, {}},
+        {"000035, 6.52,inf", true, 35, 6.52, {}},
         {"1000005,12.40,-150", false, 0, {}, {}},
         {"000035, - , 45", false, 0, {}, {}},
         {"35,6.52,150", false, 0, {}, {}},

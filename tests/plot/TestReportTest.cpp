@@ -8,22 +8,28 @@
 #include "TChartfx.h"
 #include "TestReport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -387,6 +393,93 @@ TEST_F(ReportWindowTest, AReportThatCannotBeWrittenSaysWhyAndLeavesOutAsItWas)
     EXPECT_EQ(QDir(taken).entryList(QDir::Files), QStringList{"kept.txt"});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"a.txt", "a.txt.$tmp"}))
         << "nothing half-written is left";
+}
+
+// A capture goes on appending to the file after the plot: the report's figures are those of
+// the records plotted, so the size it traces them by is the file's as it was read.
+TEST_F(ReportWindowTest, AFileThatGrewSinceThePlotIsListedWithTheSizeItWasPlottedAt)
+{
+    const QString file = writeRamp(dir.filePath("Bat1_Dsch_05-03-2026_143005.txt"), 50, 30, 8, 400);
+    const qint64 plotted = QFileInfo(file).size();
+    ASSERT_TRUE(window->plotFile(file));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("001530, 7.70,400\r\n001560, 7.69,400\r\n");
+    }
+    ASSERT_GT(QFileInfo(file).size(), plotted);
+    const QString pdf = dir.filePath(QStringLiteral("grown.pdf"));
+    ASSERT_EQ(window->saveTestReport(pdf), QString());
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QRegularExpression::escape(QDir::toNativeSeparators(file)) + "\\s+" +
+                           QString::number(plotted) + "\\s")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        QRegularExpression(QStringLiteral("Bat1_Dsch_05-03-2026_143005.txt\\s+50\\s+1470\\s"))))
+        << "the statistics are of the 50 records plotted";
+}
+
+// Runs `step` on the first top-level widget of type W that shows, from inside whatever
+// modal loop is then running. The watch ends with its owner.
+template <class W> void whenShown(QObject* owner, std::function<void(W*)> step)
+{
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) {
+                timer->stop();
+                step(found);
+                return;
+            }
+    });
+    timer->start(20);
+}
+
+// A name typed without ".pdf" in the desktop's save dialog: the dialog asks before a report
+// of the extended name is replaced, and No keeps it.
+TEST_F(ReportWindowTest, TheSaveDialogAsksBeforeReplacingTheNameTypedWithItsExtension)
+{
+    const QString file = writeRamp(dir.filePath("Bat1_Dsch_05-03-2026_143005.txt"), 50, 30, 8, 400);
+    ASSERT_TRUE(window->plotFile(file));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QString older = dir.filePath("myrep.pdf");
+    {
+        QFile f(older);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older report");
+    }
+    QString question;
+    bool stayedOpen = false;
+    QObject watches;
+    whenShown<QFileDialog>(&watches, [&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        whenShown<QMessageBox>(&watches, [&](QMessageBox* box) {
+            question = box->text();
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        // Its completer lists folders from a thread and may take the Enter.
+        name->setCompleter(nullptr);
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, dir.filePath("myrep"));
+        QTest::keyClick(name, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        if (stayedOpen)
+            dialog->reject();
+    });
+    ASSERT_NO_FATAL_FAILURE(clickMenuEntry(window, QStringLiteral("Test Report...")));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+    EXPECT_TRUE(question.contains(QStringLiteral("myrep.pdf"))) << question.toStdString();
+    EXPECT_TRUE(stayedOpen) << "No goes back to the dialog";
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("an older report"));
+    EXPECT_EQ(messages, QStringList());
 }
 
 TEST(TestReport, ATableLongerThanAPageRepeatsItsHeaderOnEachPage)
