@@ -652,7 +652,19 @@ struct UnwritableCase {
 };
 
 class UnwritableTest : public MonitorWindowTest,
-                       public ::testing::WithParamInterface<UnwritableCase> {};
+                       public ::testing::WithParamInterface<UnwritableCase> {
+protected:
+    // Builds the windows anew with a capture folder that cannot take `file`; `path` is where
+    // the capture will try to write it.
+    void buildBlocked(const QString& file, QString& path)
+    {
+        app.reset();
+        Platform p = rig.platform(dir.path());
+        p.programDir = GetParam().block(dir.path(), file);
+        ASSERT_NO_FATAL_FAILURE(buildWindows(p));
+        path = p.programDir + "/" + file;
+    }
+};
 
 // "File Error" with the path and the reason as the hint; the capture stays on, and the
 // next tick writes once the file can be written, counting from the file's start.
@@ -661,11 +673,8 @@ TEST_P(UnwritableTest, ShowsFileErrorAndTheNextTickWrites)
     const UnwritableCase& c = GetParam();
     const std::int64_t t0 = rig.clock.now() + 30 * kSecond;
     const QString file = fileNameAt("Bat1_Dsch_", t0 + 500);
-    app.reset();
-    Platform p = rig.platform(dir.path());
-    p.programDir = c.block(dir.path(), file);
-    ASSERT_NO_FATAL_FAILURE(buildWindows(p));
-    const QString path = p.programDir + "/" + file;
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(buildBlocked(file, path));
     ASSERT_NO_FATAL_FAILURE(switchCapture(true));
 
     ASSERT_NO_FATAL_FAILURE(tickAt(t0));
@@ -701,11 +710,8 @@ TEST_P(UnwritableTest, AMarkBesideTheBoxStaysUntilARecordIsWrittenAgain)
     const UnwritableCase& c = GetParam();
     const std::int64_t t0 = rig.clock.now() + 30 * kSecond;
     const QString file = fileNameAt("Bat1_Dsch_", t0 + 500);
-    app.reset();
-    Platform p = rig.platform(dir.path());
-    p.programDir = c.block(dir.path(), file);
-    ASSERT_NO_FATAL_FAILURE(buildWindows(p));
-    const QString path = p.programDir + "/" + file;
+    QString path;
+    ASSERT_NO_FATAL_FAILURE(buildBlocked(file, path));
     const QString reason = QString::fromUtf8(std::strerror(c.error));
     auto* const mark = form->findChild<QLabel*>("Capture_File_Error_Mark");
     ASSERT_NE(mark, nullptr);
