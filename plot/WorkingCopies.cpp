@@ -151,3 +151,13 @@ void WorkingCopies::deleteAll()
             QFile::remove(path);
     paths_.clear();
 }
+
+void WorkingCopies::deleteCopy(const QString& path)
+{
+    const std::lock_guard lock(mutex_);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!paths_.removeAll(absolute))
+        return; // not one of this run's
+    if (QFileInfo(absolute).isFile())
+        QFile::remove(absolute);
+}

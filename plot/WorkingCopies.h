@@ -27,6 +27,8 @@ public:
     // Deletes the copies this run made that still exist, nothing else; a copy that cannot
     // be deleted is left.
     void deleteAll();
+    // Deletes one copy make() returned, and forgets it.
+    void deleteCopy(const QString& path);
     QStringList paths() const;
 
 private:
