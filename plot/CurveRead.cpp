@@ -11,11 +11,17 @@ CurveRead::CurveRead(WorkingCopies& copies, QString file, std::function<void()> 
     : QObject(parent), copies_(copies), file_(std::move(file))
 {
     control_.beforeChunk = std::move(beforeChunk);
-    future_ =
-        std::async(std::launch::async, [this] { return scanCurve(copies_, file_, &control_); });
+    future_ = std::async(std::launch::async, [this] {
+        CurveScan scan = scanCurve(copies_, file_, &control_);
+        // This object outlives the call (its destruction waits for the worker), and an event
+        // posted to it goes with it.
+        workerDone_ = true;
+        QMetaObject::invokeMethod(this, &CurveRead::poll, Qt::QueuedConnection);
+        return scan;
+    });
     started_.start();
-    // Polled: the worker never touches a Qt object, and nothing waits on the UI thread.
-    poll_.setInterval(50);
+    // The progress is polled: the worker touches no widget.
+    poll_.setInterval(100);
     connect(&poll_, &QTimer::timeout, this, &CurveRead::poll);
     poll_.start();
 }
@@ -43,7 +49,8 @@ int CurveRead::percent() const
 
 void CurveRead::poll()
 {
-    if (future_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    // Once the worker is done, it is only returning its scan.
+    if (!workerDone_) {
         if (progress && started_.elapsed() >= kProgressDelayMs)
             progress();
         return;

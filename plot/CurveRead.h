@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <future>
 
@@ -53,6 +54,7 @@ private:
     std::future<CurveScan> future_;
     QTimer poll_;
     QElapsedTimer started_;
+    std::atomic<bool> workerDone_{false};
     bool ended_ = false;
     bool handed_ = false; // the end is handed on, or held until an exchange has ended
 };
