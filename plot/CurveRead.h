@@ -34,6 +34,10 @@ public:
     bool running() const { return !ended_; }
     // Of both passes over the copy.
     int percent() const;
+    // The worker has ended; its end may still wait to be handed on.
+    bool workerDone() const { return workerDone_; }
+    // The end is handed on: applied, or held until the running exchange has ended.
+    bool handedOn() const { return handed_; }
 
     // The end, on this object's thread: the scan, or a cancelled one. Called at most once.
     std::function<void(CurveScan)> finished;

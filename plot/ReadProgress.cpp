@@ -29,6 +29,7 @@ ReadProgress::ReadProgress(QWidget* parent) : QFrame(parent)
 
 void ReadProgress::showRead(const CurveRead& read)
 {
+    arrange(); // a hidden frame has not been laid out
     // The name's end tells capture files apart; the whole path is the hint.
     const QString name = QFileInfo(read.file()).fileName();
     const QString percent = QStringLiteral(" %1 %").arg(read.percent());
@@ -48,6 +49,11 @@ void ReadProgress::showRead(const CurveRead& read)
 void ReadProgress::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
+    arrange();
+}
+
+void ReadProgress::arrange()
+{
     const int h = height() - 4;
     text->setGeometry(4, 2, width() - kButtonWidth - 10, h);
     cancelButton->setGeometry(width() - kButtonWidth - 2, 2, kButtonWidth, h);
