@@ -79,7 +79,7 @@ TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(st
     follower_->onChanged = [this] { return replotFollowed(); };
     // Over the title beside the button while an added curve's file is read.
     readProgress_ = new ReadProgress(this);
-    readProgress_->setGeometry(412, 12, 340, 24);
+    readProgress_->setGeometry(412, 10, 348, 26);
     readProgress_->cancelled = [this] {
         if (read_)
             read_->cancel();
