@@ -3,6 +3,7 @@
 #include "AppIcon.h"
 #include "Confirm_Read_Form.h"
 #include "Confirm_Write_Form.h"
+#include "CurveRead.h"
 #include "Hints.h"
 #include "Widgets.h"
 
@@ -72,7 +73,12 @@ TMain_Form::TMain_Form(Windows& windows, Platform platform, Hints& hints)
     FormCreate();
 }
 
-TMain_Form::~TMain_Form() = default;
+TMain_Form::~TMain_Form()
+{
+    // Before the working copies they write go: each waits for its worker.
+    for (const auto& read : reads_)
+        delete read.data();
+}
 
 void TMain_Form::FormCreate()
 {
@@ -126,6 +132,12 @@ void TMain_Form::closeEvent(QCloseEvent* event)
     // exchange (asked again once it has ended).
     if (gate_.holdClose(this) || !isEnabled()) {
         event->ignore();
+        return;
+    }
+    if (!curveReads().empty()) {
+        // Asked again once the reads, cancelled, have ended.
+        event->ignore();
+        afterReads([this] { close(); });
         return;
     }
     Application_CloseQuery();

@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+class CurveRead;
+struct CurveScan;
 class Hints;
 class QCheckBox;
 class QComboBox;
@@ -29,6 +31,7 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class RadioGroup;
+class ReadProgress;
 class TGraph_Form;
 struct PlotServices;
 namespace report {
@@ -197,7 +200,15 @@ public:
     void Volt_Status_Erase_TimerTimer();
     void Capture_Voltage_File_CheckBoxClick();
     void Volt_Read_TimerTimer();
+    // Chooses the file and reads it on a worker; the graph window comes once it is read.
     void Plot_Volt_BitBtnClick();
+    // The reads of plots and added curves not yet ended; the plot's progress, shown while
+    // its read takes longer than half a second.
+    std::vector<CurveRead*> curveReads() const;
+    CurveRead* plotRead() const { return plotRead_; }
+    ReadProgress* plotReadProgress() const { return plotReadProgress_; }
+    // For tests: called on the reading thread before each chunk of every read.
+    std::function<void()> beforeReadChunk;
     // Deletes this run's working copies and closes the graph windows; never refuses.
     void Application_CloseQuery();
     // The program ended from outside (a signal): what a close does, whatever window is up,
@@ -262,6 +273,11 @@ private:
     std::optional<QString> chooseVoltFile();
     TGraph_Form* newGraphWindow();
     void discardGraphWindow(TGraph_Form* graph, TGraph_Form* previous);
+    CurveRead* startCurveRead(const QString& file, QObject* owner);
+    void plotReadEnded(const QString& file, CurveScan scan);
+    // Cancels every read and runs `then` once they have all ended: at once when none runs.
+    void afterReads(std::function<void()> then);
+    void readGone();
 
     Windows& app_;
     Platform platform_;
@@ -275,6 +291,11 @@ private:
     // Beside "Capture Voltage File ", shown while the capture cannot write its file.
     QLabel* captureFileErrorMark_ = nullptr;
     WorkingCopies workingCopies_;
+    // Every read started; each deleted when it has ended.
+    std::vector<QPointer<CurveRead>> reads_;
+    CurveRead* plotRead_ = nullptr;
+    ReadProgress* plotReadProgress_ = nullptr;
+    std::function<void()> afterReads_;
     // Every graph window not yet closed; they have no parent, so they go with this window.
     struct GraphWindows {
         std::vector<QPointer<TGraph_Form>> list;

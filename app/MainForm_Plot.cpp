@@ -1,13 +1,17 @@
 // The main window's side of plotting: the file dialog, the graph windows, the working copies.
 #include "Bat_Charge_Config_Main.h"
 
+#include "CurveRead.h"
 #include "Graph.h"
 #include "QtPrompts.h"
+#include "ReadProgress.h"
 #include "TChartfx.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <utility>
 
 TMain_Form::GraphWindows::~GraphWindows()
 {
@@ -49,6 +53,9 @@ PlotServices TMain_Form::plotServices()
     // A followed file is not re-plotted inside an exchange; the next look does it.
     s.exchangeRunning = [this] { return gate_.busy(); };
     s.runContext = [this] { return reportRunContext(); };
+    s.startRead = [this](const QString& file, QObject* owner) {
+        return startCurveRead(file, owner);
+    };
     s.closed = [this](QWidget* w) {
         if (app_.Graph == w)
             app_.Graph = nullptr;
@@ -75,16 +82,87 @@ void TMain_Form::discardGraphWindow(TGraph_Form* graph, TGraph_Form* previous)
     delete graph;
 }
 
+CurveRead* TMain_Form::startCurveRead(const QString& file, QObject* owner)
+{
+    auto* read = new CurveRead(workingCopies_, file, beforeReadChunk, owner);
+    // The chart is not touched inside an exchange: the end waits for it, as a tick does.
+    read->handOn = [this](const void* key, std::function<void()> apply) {
+        gate_.tick(key, std::move(apply));
+    };
+    std::erase_if(reads_, [](const auto& r) { return r.isNull(); });
+    reads_.emplace_back(read);
+    connect(read, &QObject::destroyed, this, &TMain_Form::readGone);
+    return read;
+}
+
+std::vector<CurveRead*> TMain_Form::curveReads() const
+{
+    std::vector<CurveRead*> running;
+    for (const auto& r : reads_)
+        if (r && r->running())
+            running.push_back(r);
+    return running;
+}
+
 void TMain_Form::Plot_Volt_BitBtnClick()
 {
+    if (plotRead_ || ending_)
+        return; // the button is disabled meanwhile
+    const std::optional<QString> file = chooseVoltFile();
+    if (!file)
+        return;
+    if (!plotReadProgress_) {
+        // Over the status line of the readings, which goes on beneath it.
+        plotReadProgress_ = new ReadProgress(Status_Result_StaticText->parentWidget());
+        plotReadProgress_->setGeometry(Status_StaticText->x() - 2, Status_StaticText->y() - 5,
+                                       Status_Result_StaticText->geometry().right() -
+                                           Status_StaticText->x() + 6,
+                                       Status_StaticText->height() + 10);
+        plotReadProgress_->cancelled = [this] {
+            if (plotRead_)
+                plotRead_->cancel();
+        };
+    }
+    plotRead_ = startCurveRead(*file, this);
+    plotRead_->progress = [this] { plotReadProgress_->showRead(*plotRead_); };
+    plotRead_->finished = [this, file = *file](CurveScan scan) {
+        plotReadEnded(file, std::move(scan));
+    };
+    Plot_Volt_BitBtn->setEnabled(false);
+}
+
+void TMain_Form::plotReadEnded(const QString& file, CurveScan scan)
+{
+    plotRead_->deleteLater();
+    plotRead_ = nullptr;
+    plotReadProgress_->hide();
+    Plot_Volt_BitBtn->setEnabled(true);
+    if (scan.cancelled)
+        return;
     TGraph_Form* previous = app_.Graph;
     TGraph_Form* graph = newGraphWindow();
-    const std::optional<QString> file = chooseVoltFile();
-    if (!file || !graph->plotFile(*file)) {
+    if (!graph->plotScan(file, std::move(scan))) {
         discardGraphWindow(graph, previous);
         return;
     }
     graph->show();
+}
+
+void TMain_Form::afterReads(std::function<void()> then)
+{
+    for (CurveRead* read : curveReads())
+        read->cancel();
+    if (curveReads().empty()) {
+        then();
+        return;
+    }
+    afterReads_ = std::move(then);
+}
+
+void TMain_Form::readGone()
+{
+    if (afterReads_ && curveReads().empty())
+        std::exchange(afterReads_, nullptr)();
 }
 
 void TMain_Form::endFromOutside(std::function<void()> quit)
@@ -101,9 +179,12 @@ void TMain_Form::endFromOutside(std::function<void()> quit)
     gate_.dropHeldTick(Volt_Read_Timer);
     static const char kEnd = 0;
     gate_.tick(&kEnd, [this, quit = std::move(quit)] {
-        Application_CloseQuery();
-        if (quit)
-            quit();
+        // The reads are cancelled, and the copies deleted once none can make another.
+        afterReads([this, quit] {
+            Application_CloseQuery();
+            if (quit)
+                quit();
+        });
     });
 }
 

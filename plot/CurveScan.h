@@ -8,6 +8,8 @@
 #include <QVector>
 #include <qcustomplot.h>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 
 class WorkingCopies;
@@ -33,7 +35,20 @@ struct CurveScan {
     // The chosen file as it was before it was copied, for following it from there.
     qint64 sourceSize = -1;
     QDateTime sourceModified;
+    // Stopped by its control: nothing of it is plotted, and its copy is deleted.
+    bool cancelled = false;
 };
 
-// Thread-safe as far as `copies` is.
-CurveScan scanCurve(WorkingCopies& copies, const QString& file);
+// What a read on a worker thread shares with the thread that waits for it.
+struct ScanControl {
+    // Set from any thread; the read stops at its next chunk.
+    std::atomic<bool> cancel{false};
+    // Bytes of the working copy read so far by both passes, and their sum (twice its size).
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    // Called on the reading thread before each chunk: tests hold the read there.
+    std::function<void()> beforeChunk;
+};
+
+// Thread-safe as far as `copies` is. A cancelled read deletes the copy it made.
+CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* control = nullptr);

@@ -1,8 +1,10 @@
 #include "Graph.h"
 
+#include "CurveRead.h"
 #include "CurveScan.h"
 #include "CurveStatisticsWindow.h"
 #include "FileFollower.h"
+#include "ReadProgress.h"
 #include "TChartfx.h"
 #include "VoltageRecords.h"
 
@@ -14,7 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-
 
 namespace {
 
@@ -76,6 +77,13 @@ TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(st
     Graph1->setTopTitleStart(Add_Voltage_Curve_BitBtn->geometry().right() + 1 - Graph1->x());
     follower_ = new FileFollower(this);
     follower_->onChanged = [this] { return replotFollowed(); };
+    // Over the title beside the button while an added curve's file is read.
+    readProgress_ = new ReadProgress(this);
+    readProgress_->setGeometry(412, 10, 348, 26);
+    readProgress_->cancelled = [this] {
+        if (read_)
+            read_->cancel();
+    };
 }
 
 TGraph_Form::~TGraph_Form() = default;
@@ -96,7 +104,11 @@ void TGraph_Form::setUpSeries()
 
 bool TGraph_Form::plotFile(const QString& file)
 {
-    CurveScan c = scan(file);
+    return plotScan(file, scan(file));
+}
+
+bool TGraph_Form::plotScan(const QString& file, CurveScan c)
+{
     if (!c.failure.isEmpty()) {
         services_.message(c.failure);
         return false;
@@ -147,10 +159,30 @@ void TGraph_Form::Add_Voltage_Curve_BitBtnClick()
         services_.message(kTooMany);
         return;
     }
+    if (read_)
+        return; // the button is disabled meanwhile
     const std::optional<QString> file = services_.chooseFile();
     if (!file)
         return;
-    if (addCurveFile(*file))
+    read_ = services_.startRead ? services_.startRead(*file, this)
+                                : new CurveRead(*services_.copies, *file, {}, this);
+    read_->progress = [this] { readProgress_->showRead(*read_); };
+    read_->finished = [this](CurveScan c) { readEnded(std::move(c)); };
+    Add_Voltage_Curve_BitBtn->setEnabled(false);
+}
+
+void TGraph_Form::readEnded(CurveScan c)
+{
+    const QString file = read_->file();
+    read_->deleteLater();
+    read_ = nullptr;
+    readProgress_->hide();
+    Add_Voltage_Curve_BitBtn->setEnabled(true);
+    if (closeAfterRead_) {
+        close();
+        return;
+    }
+    if (!c.cancelled && addCurveScan(file, std::move(c)))
         show();
 }
 
@@ -160,7 +192,15 @@ bool TGraph_Form::addCurveFile(const QString& file)
         services_.message(kTooMany);
         return false;
     }
-    CurveScan c = scan(file);
+    return addCurveScan(file, scan(file));
+}
+
+bool TGraph_Form::addCurveScan(const QString& file, CurveScan c)
+{
+    if (Graph1->ThisSerie() >= kMaxCurves - 1) {
+        services_.message(kTooMany);
+        return false;
+    }
     if (!c.failure.isEmpty()) {
         services_.message(c.failure);
         return false;
@@ -309,7 +349,7 @@ bool TGraph_Form::replotFollowed()
         follower_->stop();
         return true;
     }
-    if (services_.exchangeRunning && services_.exchangeRunning())
+    if ((services_.exchangeRunning && services_.exchangeRunning()) || read_)
         return false;
     const bool full = Graph1->showsFullRange();
     const QCPRange x = Graph1->xAxis->range();
@@ -336,6 +376,12 @@ void TGraph_Form::Graph_Form_OnClose()
 void TGraph_Form::closeEvent(QCloseEvent* event)
 {
     if (services_.holdClose && services_.holdClose(this)) {
+        event->ignore();
+        return;
+    }
+    if (read_) {
+        // Once the read has ended, without its curve.
+        closeAfterRead_ = true;
         event->ignore();
         return;
     }

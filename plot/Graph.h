@@ -12,11 +12,13 @@
 #include <optional>
 #include <vector>
 
+class CurveRead;
 class CurveStatisticsWindow;
 class FileFollower;
 class QLabel;
 class QMenu;
 class QPushButton;
+class ReadProgress;
 class TChartfx;
 class WorkingCopies;
 
@@ -36,6 +38,9 @@ struct PlotServices {
     std::function<CurveScan(const QString&)> scan;
     // What the main window has of this run for a test report; nothing unless set.
     std::function<report::RunContext()> runContext;
+    // Starts the read of an added curve's file on a worker, owned by `owner`; a plain read
+    // of `copies` unless set.
+    std::function<CurveRead*(const QString& file, QObject* owner)> startRead;
 };
 
 // The graph window: the chart of one plotted voltage file and the curves added to it.
@@ -55,6 +60,14 @@ public:
     bool plotFile(const QString& file);
     // An added curve's steps after the dialog; false, with a message, when none was added.
     bool addCurveFile(const QString& file);
+    // The same steps from a file read already.
+    bool plotScan(const QString& file, CurveScan c);
+    bool addCurveScan(const QString& file, CurveScan c);
+
+    // The added curve's file read on a worker, until its curve is added or it is cancelled;
+    // the button and the window's close wait for it.
+    CurveRead* read() const { return read_; }
+    ReadProgress* readProgress() const { return readProgress_; }
 
     void Add_Voltage_Curve_BitBtnClick();
     void Graph_Form_OnClose();
@@ -100,12 +113,16 @@ private:
     void fillGapsAndWiden(double& highest, double& lowest);
     void addMenuEntries(QMenu* menu);
     bool replotFollowed();
+    void readEnded(CurveScan scan);
     void drawChartForReport(QCPPainter& painter);
 
     PlotServices services_;
     bool centred_ = false;
     std::vector<CurveFile> curveFiles_;
     FileFollower* follower_;
+    CurveRead* read_ = nullptr;
+    ReadProgress* readProgress_;
+    bool closeAfterRead_ = false;
     // What the last gap filling left, series by series: the points it covered and the
     // extremes of those written.
     struct FilledSeries {

@@ -4,13 +4,16 @@
 
 #include <array>
 
-QString readFileChunks(QFile& file, const std::function<void(std::string_view)>& onChunk)
+QString readFileChunks(QFile& file, const std::function<void(std::string_view)>& onChunk,
+                       const KeepReading& keepReading)
 {
     if (!file.seek(0))
         return QStringLiteral("Cannot read ") + file.fileName() + QStringLiteral(": ") +
                file.errorString();
     std::array<char, 64 * 1024> buffer{};
-    for (;;) {
+    for (qint64 done = 0;;) {
+        if (keepReading && !keepReading(done))
+            return {};
         const qint64 got = file.read(buffer.data(), static_cast<qint64>(buffer.size()));
         if (got < 0)
             return QStringLiteral("Cannot read ") + file.fileName() + QStringLiteral(": ") +
@@ -18,5 +21,6 @@ QString readFileChunks(QFile& file, const std::function<void(std::string_view)>&
         if (got == 0)
             return {};
         onChunk(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        done += got;
     }
 }

@@ -185,3 +185,13 @@ void WorkingCopies::deleteAll()
     }
     copies_.clear();
 }
+
+void WorkingCopies::deleteCopy(const QString& path)
+{
+    const std::lock_guard lock(mutex_);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (!paths_.removeAll(absolute))
+        return; // not one of this run's
+    if (QFileInfo(absolute).isFile())
+        QFile::remove(absolute);
+}

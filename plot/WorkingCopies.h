@@ -31,6 +31,8 @@ public:
     // copy since replaced (by another instance plotting the same file) is that instance's.
     // A copy that cannot be deleted is left.
     void deleteAll();
+    // Deletes one copy make() returned, and forgets it.
+    void deleteCopy(const QString& path);
     QStringList paths() const;
 
     // Which file a copy is: what another instance's replacement of it does not share, even

@@ -94,6 +94,7 @@ public:
         f.close();
         prompts->files.push_back(file.toStdString());
         ASSERT_NO_FATAL_FAILURE(clickButton(form->Plot_Volt_BitBtn));
+        ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
         ASSERT_NE(windows().Graph, nullptr);
         graph = windows().Graph;
         copy = file + QStringLiteral(".$tmp");
@@ -179,6 +180,7 @@ const DialogCase kDialogs[] = {
      [](EndFromOutside& t) {
          t.prompts->files.push_back(t.inFolder("gone.txt").toStdString());
          t.clickButton(t.form->Plot_Volt_BitBtn);
+         t.waitForCurveReads();
      },
      [](EndFromOutside&) { return shownBox() != nullptr; }},
 };

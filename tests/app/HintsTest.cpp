@@ -151,6 +151,7 @@ TEST_P(ChartReadout, StaysWhileThePointerRestsOnTheChart)
     f.close();
     rig.prompts->fileAnswers.push_back(file.toStdString());
     ASSERT_NO_FATAL_FAILURE(clickButton(form->Plot_Volt_BitBtn));
+    ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
     TGraph_Form* graph = windows().Graph;
     ASSERT_NE(graph, nullptr);
     graph->activateWindow();

@@ -78,6 +78,7 @@ TEST_F(CaptureFollowTest, AFollowedCaptureGrowsWithEveryTickAndMeasuresThePack)
 
     rig.prompts->fileAnswers.push_back(file.toStdString());
     ASSERT_NO_FATAL_FAILURE(clickButton(form->Plot_Volt_BitBtn));
+    ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
     TGraph_Form* graph = windows().Graph;
     ASSERT_NE(graph, nullptr);
     ASSERT_EQ(graph->Graph1->graph(0)->dataCount(), 10);

@@ -85,6 +85,7 @@ protected:
     {
         prompts().fileAnswers.push_back(file ? std::optional(file->toStdString()) : std::nullopt);
         clickButton(form->Plot_Volt_BitBtn);
+        waitForCurveReads();
         return windows().Graph;
     }
     void add(TGraph_Form* graph, const QString& file)
@@ -92,6 +93,7 @@ protected:
         prompts().fileAnswers.push_back(file.toStdString());
         ASSERT_TRUE(graph->Add_Voltage_Curve_BitBtn->isVisible());
         QTest::mouseClick(graph->Add_Voltage_Curve_BitBtn, Qt::LeftButton);
+        waitForCurveReads();
     }
     // The values of point i of series s.
     static std::pair<double, double> point(TGraph_Form* g, int s, int i)
@@ -403,6 +405,7 @@ TEST_P(FailedPlotTest, NoWindowIsLeft)
     prompts().fileAnswers.push_back(GetParam().cancel ? std::nullopt
                                                       : std::optional(missing.toStdString()));
     QTest::mouseClick(first->Add_Voltage_Curve_BitBtn, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
     EXPECT_EQ(first->Graph1->ThisSerie(), 0);
     EXPECT_EQ(first->Graph1->seriesLegend(0), legend);
     EXPECT_EQ(prompts().messages, GetParam().messages);

@@ -175,6 +175,7 @@ TEST_F(CaptureReportTest, TheReportOfACapturedDischargeJudgesTheChargeAgainstThe
 
     rig.prompts->fileAnswers.push_back(file.toStdString());
     ASSERT_NO_FATAL_FAILURE(clickButton(form->Plot_Volt_BitBtn));
+    ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
     TGraph_Form* graph = windows().Graph;
     ASSERT_NE(graph, nullptr);
     ASSERT_TRUE(graph->Battery_Capacity_StaticText->isVisible());

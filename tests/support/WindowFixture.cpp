@@ -2,6 +2,7 @@
 
 #include "Confirm_Read_Form.h"
 #include "Confirm_Write_Form.h"
+#include "CurveRead.h"
 #include "Error_Popup_Form.h"
 #include "RadioGroup.h"
 #include "Success_Popup_Form.h"
@@ -207,6 +208,12 @@ void WindowTest::clickButton(QPushButton* button)
     ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString() << " is hidden";
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString() << " is disabled";
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void WindowTest::waitForCurveReads()
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->curveReads().empty(); }, 60000))
+        << "a curve read did not end";
 }
 
 std::vector<std::string> WindowTest::memoLines() const

@@ -75,6 +75,8 @@ public:
     void clickCheckBox(QCheckBox* box);                     // inside the indicator
     void clickRadio(RadioGroup* group, int item);           // inside the item's indicator
     void clickButton(QPushButton* button);
+    // Until every plot's or added curve's read has ended and been handed on.
+    void waitForCurveReads();
 
     // The log window's lines (none while it is empty).
     std::vector<std::string> memoLines() const;
