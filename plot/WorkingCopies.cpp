@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -172,17 +173,21 @@ WorkingCopies::Made WorkingCopies::makeFrom(int in, const QString& file)
     return {{}, QStringLiteral("Cannot copy ") + file + QStringLiteral(" to read it: ") + error};
 }
 
+void WorkingCopies::removeIfMade(const Copy& c)
+{
+    const QByteArray name = QFile::encodeName(c.path);
+    struct stat now {};
+    if (::lstat(name.constData(), &now) != 0 || !S_ISREG(now.st_mode))
+        return;
+    if (identityOf(now) == c.made)
+        ::unlink(name.constData());
+}
+
 void WorkingCopies::deleteAll()
 {
     const std::lock_guard lock(mutex_);
-    for (const Copy& c : copies_) {
-        const QByteArray name = QFile::encodeName(c.path);
-        struct stat now {};
-        if (::lstat(name.constData(), &now) != 0 || !S_ISREG(now.st_mode))
-            continue;
-        if (identityOf(now) == c.made)
-            ::unlink(name.constData());
-    }
+    for (const Copy& c : copies_)
+        removeIfMade(c);
     copies_.clear();
 }
 
@@ -190,8 +195,10 @@ void WorkingCopies::deleteCopy(const QString& path)
 {
     const std::lock_guard lock(mutex_);
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (!paths_.removeAll(absolute))
+    const auto c = std::find_if(copies_.begin(), copies_.end(),
+                                [&](const Copy& made) { return made.path == absolute; });
+    if (c == copies_.end())
         return; // not one of this run's
-    if (QFileInfo(absolute).isFile())
-        QFile::remove(absolute);
+    removeIfMade(*c);
+    copies_.erase(c);
 }

@@ -56,6 +56,8 @@ private:
     static QString copyOver(int in, const QString& to, Identity* made);
     Made makeFrom(int in, const QString& file);
     void remember(const QString& path, const Identity& made);
+    // Deletes `c` while it is still the file this run made.
+    static void removeIfMade(const Copy& c);
 
     mutable std::mutex mutex_; // over what follows
     std::vector<Copy> copies_;

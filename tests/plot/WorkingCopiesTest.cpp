@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -148,7 +150,8 @@ const ReplacedCase kReplaced[] = {
      }},
 };
 
-class ReplacedCopyTest : public ::testing::TestWithParam<ReplacedCase> {};
+// The close deletes them all; a cancelled read deletes the one it made.
+class ReplacedCopyTest : public ::testing::TestWithParam<std::tuple<ReplacedCase, bool>> {};
 
 TEST_P(ReplacedCopyTest, IsDeletedOnlyWhileItIsThisRunsFile)
 {
@@ -159,9 +162,13 @@ TEST_P(ReplacedCopyTest, IsDeletedOnlyWhileItIsThisRunsFile)
     const QString copy = copies.make(file).path;
     ASSERT_EQ(copy, file + QStringLiteral(".$tmp"));
     const QByteArray before = read(copy);
-    const bool ours = GetParam().meanwhile(copies, file, copy);
+    const auto& [replaced, alone] = GetParam();
+    const bool ours = replaced.meanwhile(copies, file, copy);
     const QByteArray now = read(copy);
-    copies.deleteAll();
+    if (alone)
+        copies.deleteCopy(copy);
+    else
+        copies.deleteAll();
     if (ours) {
         EXPECT_FALSE(QFileInfo(copy).exists() || QFileInfo(copy).isSymLink());
     } else {
@@ -171,8 +178,12 @@ TEST_P(ReplacedCopyTest, IsDeletedOnlyWhileItIsThisRunsFile)
     EXPECT_EQ(read(file).left(before.size()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Meanwhile, ReplacedCopyTest, ::testing::ValuesIn(kReplaced),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Meanwhile, ReplacedCopyTest,
+                         ::testing::Combine(::testing::ValuesIn(kReplaced), ::testing::Bool()),
+                         [](const auto& i) {
+                             return std::string(std::get<0>(i.param).name) +
+                                    (std::get<1>(i.param) ? "_one" : "_all");
+                         });
 
 // What is no regular file is refused at once, as a missing file is.
 using plottest::kNotFiles;
