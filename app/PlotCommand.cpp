@@ -72,19 +72,13 @@ bool isOneOf(const QString& image, const QStringList& files)
 
 namespace {
 
-// The report needs the copies' statistics first; the copies then go while it is written.
+// The report takes the statistics kept at plot time: the copies go while it is written.
 QString writeTestReport(TGraph_Form& graph, WorkingCopies& copies, const PlotReport& r)
 {
-    QString error;
-    const auto d = graph.testReport({r.ratedMah, r.passPercent}, &error);
-    if (!d)
-        return error;
     auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
-    error = report::writeReport(*d, r.out);
+    const QString error = graph.saveTestReport(r.out, {r.ratedMah, r.passPercent});
     deleted.wait();
-    return error.isEmpty() ? QString()
-                           : QStringLiteral("Cannot write the report to ") + r.out +
-                                 QStringLiteral(": ") + error;
+    return error;
 }
 
 } // namespace

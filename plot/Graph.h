@@ -92,7 +92,7 @@ public:
     // them.
     std::vector<plot::NamedStatistics> curveStatistics() const;
     // "Test Report...": the report of the window as it is, judged by `options`.
-    std::optional<report::Document> testReport(const report::Options& options, QString* error);
+    report::Document testReport(const report::Options& options) const;
     // Writes the report of the window to `out`: the reason it could not, or an empty text.
     QString saveTestReport(const QString& out, const report::Options& options = {});
     void Test_ReportClick();
@@ -114,7 +114,7 @@ private:
     void addMenuEntries(QMenu* menu);
     bool replotFollowed();
     void readEnded(CurveScan scan);
-    void drawChartForReport(QCPPainter& painter);
+    void drawChartForReport(QCPPainter& painter) const;
 
     PlotServices services_;
     bool centred_ = false;

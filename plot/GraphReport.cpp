@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
-std::optional<report::Document> TGraph_Form::testReport(const report::Options& options, QString*)
+report::Document TGraph_Form::testReport(const report::Options& options) const
 {
     const auto statistics = curveStatistics();
     report::Document d;
@@ -39,7 +39,7 @@ std::optional<report::Document> TGraph_Form::testReport(const report::Options& o
     return d;
 }
 
-void TGraph_Form::drawChartForReport(QCPPainter& painter)
+void TGraph_Form::drawChartForReport(QCPPainter& painter) const
 {
     // The view the user has, zoom included, drawn as lines and text rather than pixels.
     Graph1->toPainter(&painter, Graph1->width(), Graph1->height());
@@ -56,11 +56,7 @@ void TGraph_Form::drawChartForReport(QCPPainter& painter)
 
 QString TGraph_Form::saveTestReport(const QString& out, const report::Options& options)
 {
-    QString error;
-    const auto d = testReport(options, &error);
-    if (!d)
-        return error;
-    const QString failure = report::writeReport(*d, out);
+    const QString failure = report::writeReport(testReport(options), out);
     if (failure.isEmpty())
         return {};
     return QStringLiteral("Cannot write the report to ") + out + QStringLiteral(": ") + failure;
