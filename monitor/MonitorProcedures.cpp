@@ -27,18 +27,10 @@ ReadingResult takeReading(TQCCom32& com, const Pause& pause, const BeforeAveragi
 
     if (beforeAveraging)
         beforeAveraging();
-    Means means;
-    bool garbled = false;
     // No purge between the V commands: an answer that arrives late is read with the next.
-    for (int i = 0; i < waits.voltageReadings; ++i) {
-        const auto counts = parseReading(exchange(com, pause, kReadingCommand, waits.voltage));
-        if (!counts)
-            garbled = true;
-        else
-            means.add(toSample(*counts));
-    }
-    if (!garbled)
-        result.means = means;
+    result.means = meansOfAnswers(waits.voltageReadings, [&] {
+        return exchange(com, pause, kReadingCommand, waits.voltage);
+    });
     return result;
 }
 

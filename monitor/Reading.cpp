@@ -58,6 +58,19 @@ void Means::add(const Sample& sample)
     volts = (volts * (i - 1) + sample.volts) / i;
 }
 
+std::optional<Means> meansOfAnswers(int count, const std::function<std::string()>& nextAnswer)
+{
+    Means means;
+    bool voided = false;
+    for (int i = 0; i < count; ++i) {
+        if (const auto counts = parseReading(nextAnswer()))
+            means.add(toSample(*counts));
+        else
+            voided = true;
+    }
+    return voided ? std::nullopt : std::optional(means);
+}
+
 std::string currentText(double meanMilliamps)
 {
     // Written so that NaN also falls below the threshold. Counts never come near the

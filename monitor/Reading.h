@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,10 @@ struct Means {
 
     void add(const Sample& sample);
 };
+
+// The means of `count` answers to V, taken one by one from `nextAnswer`; none when any of
+// them was void. Every answer is taken even after a void one.
+std::optional<Means> meansOfAnswers(int count, const std::function<std::string()>& nextAnswer);
 
 // The mean current as a whole number (halves to even) right-aligned in at least 3
 // characters, or " - " when |mean| < 20 mA (and for NaN or magnitudes no counts can give).

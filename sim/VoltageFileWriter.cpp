@@ -82,21 +82,12 @@ VoltageFilesResult writeVoltageFiles(const DeviceOptions& options, const std::st
         const std::string readingStatus = exchange(device, cyclerlink::kStatusCommand, now);
         now += pauses.reading.status;
         std::optional<monitor::Means> means;
-        if (monitor::readingStatus(readingStatus) == monitor::ReadingStatus::InStage) {
-            monitor::Means sum;
-            bool garbled = false;
-            for (int i = 0; i < pauses.reading.voltageReadings; ++i) {
-                const auto counts =
-                    monitor::parseReading(exchange(device, cyclerlink::kReadingCommand, now));
+        if (monitor::readingStatus(readingStatus) == monitor::ReadingStatus::InStage)
+            means = monitor::meansOfAnswers(pauses.reading.voltageReadings, [&] {
+                const std::string answer = exchange(device, cyclerlink::kReadingCommand, now);
                 now += pauses.reading.voltage;
-                if (counts)
-                    sum.add(monitor::toSample(*counts));
-                else
-                    garbled = true;
-            }
-            if (!garbled)
-                means = sum;
-        }
+                return answer;
+            });
         const monitor::ReadingTexts texts = monitor::readingTexts(means);
         const std::string record = monitor::voltageRecord(
             monitor::elapsedSeconds(now - fileStartMs), texts.volts, texts.milliamps);
