@@ -126,6 +126,16 @@ protected:
         return windows().Graph;
     }
     void holdReads() { form->beforeReadChunk = hold.hook(); }
+    // The plot of `file`, or its curve added to `graph` when there is one, held in its read.
+    void startHeld(TGraph_Form* graph, const QString& file)
+    {
+        holdReads();
+        if (graph)
+            ASSERT_NO_FATAL_FAILURE(startAdd(graph, file));
+        else
+            ASSERT_NO_FATAL_FAILURE(startPlot(file));
+        ASSERT_NO_FATAL_FAILURE(waitUntilHeld());
+    }
     void waitUntilHeld()
     {
         ASSERT_TRUE(QTest::qWaitFor([this] { return hold.arrived(); }, 30000));
@@ -192,12 +202,7 @@ TEST_P(CancelTest, LeavesNothingOfTheReadAndNoCopy)
     if (GetParam().add) {
         ASSERT_NE(graph, nullptr);
     }
-    holdReads();
-    if (GetParam().add)
-        ASSERT_NO_FATAL_FAILURE(startAdd(graph, file));
-    else
-        ASSERT_NO_FATAL_FAILURE(startPlot(file));
-    ASSERT_NO_FATAL_FAILURE(waitUntilHeld());
+    ASSERT_NO_FATAL_FAILURE(startHeld(graph, file));
     EXPECT_TRUE(QFileInfo::exists(copy)) << "copied before its passes";
     ReadProgress* progress = graph ? graph->readProgress() : form->plotReadProgress();
     ASSERT_NE(progress, nullptr);
@@ -250,12 +255,7 @@ TEST_P(EndDuringReadTest, EndsWithoutACopyLeft)
     const QString first = write(QStringLiteral("first.txt"), records(20, 6));
     const QString file = write(QStringLiteral("second.txt"), records(40, 7));
     TGraph_Form* graph = GetParam().add ? plot(first) : nullptr;
-    holdReads();
-    if (GetParam().add)
-        ASSERT_NO_FATAL_FAILURE(startAdd(graph, file));
-    else
-        ASSERT_NO_FATAL_FAILURE(startPlot(file));
-    ASSERT_NO_FATAL_FAILURE(waitUntilHeld());
+    ASSERT_NO_FATAL_FAILURE(startHeld(graph, file));
     int quits = 0;
     if (GetParam().signal)
         form->endFromOutside([&] { ++quits; });
