@@ -1,6 +1,5 @@
 #include "PlotCommand.h"
 
-#include "Bat_Charge_Config_Main.h"
 #include "CurvePrefetch.h"
 #include "Graph.h"
 #include "ImageFile.h"
@@ -9,6 +8,7 @@
 #include "QuitSignals.h"
 #include "TChartfx.h"
 #include "TestReport.h"
+#include "VoltFileDialog.h"
 #include "WorkingCopies.h"
 
 #include <QApplication>

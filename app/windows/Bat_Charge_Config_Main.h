@@ -2,6 +2,7 @@
 
 #include "ExchangeGate.h"
 #include "Platform.h"
+#include "VoltFileDialog.h"
 #include "Windows.h"
 #include "WorkingCopies.h"
 
@@ -37,18 +38,6 @@ struct PlotServices;
 namespace report {
 struct RunContext;
 }
-
-// Settings of the file-open dialog that picks a voltage file to plot.
-struct FileOpenDialogSettings {
-    QString defaultExt = QStringLiteral("txt");
-    QString filter = QStringLiteral(".txt");
-    QString title = QStringLiteral("Select Volt File to Plot...");
-};
-
-// Asks for a voltage file to plot, starting in `folder`; the chosen file's folder becomes the
-// working directory, as the dialog leaves it.
-std::optional<QString> askVoltFile(cyclerlink::Prompts& prompts, const FileOpenDialogSettings& d,
-                                   const QString& folder);
 
 // The never-visible file list: the names of a folder's files matching a mask.
 struct FileListBox {

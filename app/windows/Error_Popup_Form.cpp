@@ -1,6 +1,5 @@
 #include "Error_Popup_Form.h"
 
-#include "Bat_Charge_Config_Main.h"
 #include "Widgets.h"
 
 #include <QLabel>
