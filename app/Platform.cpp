@@ -2,8 +2,8 @@
 
 #include "ComPort.h"
 #include "ExchangeGate.h"
+#include "PlatformSerial.h"
 #include "QtPrompts.h"
-#include "QtSerialBackend.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +39,7 @@ QString voltageFileFolder(const QString& programDir, const QString& installBinDi
 Platform Platform::real()
 {
     Platform p;
-    p.makeSerial = [] { return std::make_unique<cyclerlink::QtSerialBackend>(); };
+    p.makeSerial = &cyclerlink::makePlatformSerial;
     p.prompts = std::make_shared<QtPrompts>();
     p.pause = &eventLoopPause;
     p.tickMs = [] {
@@ -51,7 +51,9 @@ Platform Platform::real()
         return static_cast<long long>(clock.elapsed());
     };
     p.now = [] { return QDateTime::currentDateTime(); };
-    p.devicePath = [](int port) { return cyclerlink::comDevicePath(port); };
+    p.devicePath = [](int port) {
+        return cyclerlink::comDevicePath(port, &cyclerlink::defaultDevicePath);
+    };
     p.programDir = voltageFileFolder(
         QCoreApplication::applicationDirPath(), QStringLiteral(CYCLER_INSTALL_BINDIR),
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));

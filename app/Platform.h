@@ -23,7 +23,8 @@ struct Platform {
     QString programDir; // where voltage files are written (see voltageFileFolder)
     QString workingDir;
 
-    // The real machine: QSerialPort, message boxes, event-loop pauses, the process's clock.
+    // The real machine: the platform's serial port, message boxes, event-loop pauses, the
+    // process's clock.
     static Platform real();
 };
 

@@ -4,23 +4,26 @@
 
 namespace cyclerlink {
 
-std::string comDevicePath(int port, const EnvLookup& env)
+std::string comDevicePath(int port, const EnvLookup& env, const DeviceNaming& platformDefault)
 {
     const std::string name = "CYCLER_COM" + std::to_string(port);
     if (env) {
         if (auto value = env(name); value && !value->empty())
             return *value;
     }
-    return "/dev/ttyS" + std::to_string(port - 1);
+    return platformDefault(port);
 }
 
-std::string comDevicePath(int port)
+std::string comDevicePath(int port, const DeviceNaming& platformDefault)
 {
-    return comDevicePath(port, [](const std::string& name) -> std::optional<std::string> {
-        if (const char* v = std::getenv(name.c_str()))
-            return std::string(v);
-        return std::nullopt;
-    });
+    return comDevicePath(
+        port,
+        [](const std::string& name) -> std::optional<std::string> {
+            if (const char* v = std::getenv(name.c_str()))
+                return std::string(v);
+            return std::nullopt;
+        },
+        platformDefault);
 }
 
 } // namespace cyclerlink

@@ -120,8 +120,11 @@ std::string decodeEndOfResponse(const std::string& text)
 TQCCom32::TQCCom32(std::unique_ptr<SerialBackend> backend, Prompts& prompts, Environment env)
     : backend_(std::move(backend)), prompts_(prompts), env_(std::move(env))
 {
+    // The platform's names are the backend library's (PlatformSerial.h), out of reach here.
     if (!env_.devicePath)
-        env_.devicePath = [](int port) { return comDevicePath(port); };
+        env_.devicePath = [](int port) {
+            return comDevicePath(port, [](int) { return std::string(); });
+        };
     if (!env_.tickMs)
         env_.tickMs = [] {
             using namespace std::chrono;

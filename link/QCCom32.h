@@ -18,9 +18,10 @@ enum class THandshake { hsNone = 0, hsHardware = 1 };
 class TQCCom32 {
 public:
     struct Environment {
-        std::function<std::string(int port)> devicePath; // "COM" n -> device
-        std::function<long long()> tickMs;               // millisecond clock for deadlines
-        std::function<void()> processEvents;             // runs pending UI events once
+        // "COM" n -> device; unset, only a CYCLER_COM<n> override names one.
+        std::function<std::string(int port)> devicePath;
+        std::function<long long()> tickMs;   // millisecond clock for deadlines
+        std::function<void()> processEvents; // runs pending UI events once
         // Optional brief pause between two polls of the waiting mode and of a send waiting
         // for its bytes to leave, so a real clock is not spun on; tests advance their
         // virtual clock here. Unset: poll continuously.

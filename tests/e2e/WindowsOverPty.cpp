@@ -1,6 +1,7 @@
 #include "WindowsOverPty.h"
 
 #include "ComPort.h"
+#include "PlatformSerial.h"
 
 namespace e2e {
 
@@ -12,7 +13,7 @@ void WindowsOverPty::startOn(const QStringList& arguments)
     Platform p = Platform::real();
     p.prompts = prompts;
     p.devicePath = [path = simulator->ptyPath()](int port) {
-        return port == 1 ? path : cyclerlink::comDevicePath(port);
+        return port == 1 ? path : cyclerlink::comDevicePath(port, &cyclerlink::defaultDevicePath);
     };
     p.programDir = dir.path();
     p.workingDir = dir.path();

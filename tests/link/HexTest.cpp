@@ -90,7 +90,7 @@ TEST(HexTest, BitIsSetCountsFromTheMostSignificantDigit)
     EXPECT_FALSE(cyclerlink::bitIsSet("", 1)); // the empty result of a failed conversion
 }
 
-TEST(ComPortTest, DevicePathFromEnvironmentOrDefault)
+TEST(ComPortTest, DevicePathFromEnvironmentOrThePlatformsName)
 {
     struct Case {
         int port;
@@ -98,17 +98,23 @@ TEST(ComPortTest, DevicePathFromEnvironmentOrDefault)
         std::string path;
     };
     const Case cases[] = {
-        {1, std::nullopt, "/dev/ttyS0"},
-        {8, std::nullopt, "/dev/ttyS7"},
-        {2, std::string(), "/dev/ttyS1"},
+        {1, std::nullopt, "platform-1"},
+        {8, std::nullopt, "platform-8"},
+        {2, std::string(), "platform-2"},
         {3, std::string("/dev/pts/7"), "/dev/pts/7"},
+    };
+    const cyclerlink::DeviceNaming platform = [](int port) {
+        return "platform-" + std::to_string(port);
     };
     for (const auto& c : cases) {
         std::string asked;
-        const auto path = cyclerlink::comDevicePath(c.port, [&](const std::string& name) {
-            asked = name;
-            return c.value;
-        });
+        const auto path = cyclerlink::comDevicePath(
+            c.port,
+            [&](const std::string& name) {
+                asked = name;
+                return c.value;
+            },
+            platform);
         EXPECT_EQ(path, c.path) << c.port;
         EXPECT_EQ(asked, "CYCLER_COM" + std::to_string(c.port));
     }
@@ -116,12 +122,15 @@ TEST(ComPortTest, DevicePathFromEnvironmentOrDefault)
 
 TEST(ComPortTest, ProcessEnvironment)
 {
+    const cyclerlink::DeviceNaming platform = [](int port) {
+        return "platform-" + std::to_string(port);
+    };
     ::setenv("CYCLER_COM6", "/tmp/cycler-link", 1);
-    EXPECT_EQ(cyclerlink::comDevicePath(6), "/tmp/cycler-link");
+    EXPECT_EQ(cyclerlink::comDevicePath(6, platform), "/tmp/cycler-link");
     ::setenv("CYCLER_COM6", "", 1);
-    EXPECT_EQ(cyclerlink::comDevicePath(6), "/dev/ttyS5");
+    EXPECT_EQ(cyclerlink::comDevicePath(6, platform), "platform-6");
     ::unsetenv("CYCLER_COM6");
-    EXPECT_EQ(cyclerlink::comDevicePath(6), "/dev/ttyS5");
+    EXPECT_EQ(cyclerlink::comDevicePath(6, platform), "platform-6");
 }
 
 } // namespace

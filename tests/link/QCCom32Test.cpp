@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -72,6 +73,31 @@ TEST_F(QCCom32Test, OpenUsesDevicePathAndLineSettings)
     ASSERT_EQ(rig.line.configured.size(), 1u);
     EXPECT_EQ(rig.line.configured[0].baud, 2400);
     EXPECT_TRUE(rig.line.configured[0].hardwareHandshake);
+}
+
+// Without a device mapping the component knows no platform's names: only an override
+// names the port, else the open is asked of no device at all.
+TEST(QCCom32DefaultDevice, OnlyTheEnvironmentNamesThePort)
+{
+    struct Case {
+        const char* value; // CYCLER_COM4, or unset
+        const char* path;
+    };
+    const Case cases[] = {{"/dev/pts/9", "/dev/pts/9"}, {"", ""}, {nullptr, ""}};
+    for (const auto& c : cases) {
+        if (c.value)
+            ::setenv("CYCLER_COM4", c.value, 1);
+        else
+            ::unsetenv("CYCLER_COM4");
+        linktest::FakeLine line;
+        linktest::FakePrompts prompts;
+        cyclerlink::TQCCom32 com(std::make_unique<linktest::FakeBackend>(line), prompts, {});
+        com.SetPort(4);
+        com.Open();
+        EXPECT_EQ(line.openedPaths, std::vector<std::string>{c.path})
+            << (c.value ? c.value : "unset");
+    }
+    ::unsetenv("CYCLER_COM4");
 }
 
 TEST_F(QCCom32Test, OpenWhileOpenClosesFirst)
