@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,11 @@ const RoundTripCase kCases[] = {
     {"largest_counts", 60'000, fromCounts(0, 0xFFFF), "000060,1279.98,255996", false,
      Point{60, 1279, 1279}, std::nullopt},
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 
