@@ -3,6 +3,8 @@
 #include "FuzzLine.h"
 
 #include "CurveStatistics.h"
+#include "LineSplitter.h"
+#include "RecordReader.h"
 #include "VoltageRecords.h"
 
 #include <cmath>
@@ -17,9 +19,9 @@ namespace {
 std::vector<std::string> lines(const std::string& bytes, const std::vector<std::size_t>& cuts)
 {
     std::vector<std::string> out;
-    plot::LineSplitter splitter;
+    voltagefile::LineSplitter splitter;
     const auto take = [&](std::string_view line) {
-        FUZZ_ASSERT(line.size() <= plot::LineSplitter::kMaxLine + 1);
+        FUZZ_ASSERT(line.size() <= voltagefile::LineSplitter::kMaxLine + 1);
         FUZZ_ASSERT(line.find('\n') == std::string_view::npos);
         out.emplace_back(line);
     };
@@ -51,8 +53,8 @@ std::vector<std::string> referenceLines(const std::string& bytes)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         // An overlong line is kept cut, one byte past the longest whole line.
-        if (line.size() > plot::LineSplitter::kMaxLine)
-            line.resize(plot::LineSplitter::kMaxLine + 1);
+        if (line.size() > voltagefile::LineSplitter::kMaxLine)
+            line.resize(voltagefile::LineSplitter::kMaxLine + 1);
         out.push_back(line);
     }
     return out;
@@ -78,10 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<long long> currents;
     for (const std::string& line : whole) {
         // The quick reading of the capture's layout says what the general rule says.
-        FUZZ_ASSERT(plot::parsePoint(line) == plot::parsePointOfAnyLayout(line));
-        if (const auto r = plot::parseRecord(line)) {
+        FUZZ_ASSERT(voltagefile::parsePoint(line) == voltagefile::parsePointOfAnyLayout(line));
+        if (const auto r = voltagefile::parseRecord(line)) {
             FUZZ_ASSERT(plot::roundHalfEven(r->extremesVolts) == std::nearbyint(r->extremesVolts));
-            FUZZ_ASSERT(line.size() >= 7 && line[6] == ',');
+            FUZZ_ASSERT(line.size() > voltagefile::kRecord.firstSeparator &&
+                        line[voltagefile::kRecord.firstSeparator] ==
+                            voltagefile::kRecord.separator);
             FUZZ_ASSERT(std::isfinite(r->elapsedSeconds) && r->elapsedSeconds >= 0);
             FUZZ_ASSERT(std::isfinite(r->curveVolts) && std::isfinite(r->extremesVolts));
             plot::addToFirstPass(extremes, *r);
@@ -90,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // The statistics take exactly the plot's records.
         const auto reading = plot::readingOf(line);
-        FUZZ_ASSERT(reading.has_value() == plot::parsePoint(line).has_value());
+        FUZZ_ASSERT(reading.has_value() == voltagefile::parsePoint(line).has_value());
         if (reading) {
             // The inline reading of the capture's current says what the general one says.
-            const auto text = plot::currentText(line);
+            const auto text = voltagefile::currentText(line);
             const auto general = text ? plot::milliampsOf(*text) : std::nullopt;
             FUZZ_ASSERT(reading->milliamps.has_value() == general.has_value());
             FUZZ_ASSERT(!general || std::signbit(*general) == std::signbit(*reading->milliamps));

@@ -91,8 +91,8 @@ std::string voltageText(double meanVolts)
     if (!(meanVolts >= kVoltageThresholdV) || !std::isfinite(meanVolts))
         return std::string(kNoValueText);
     char digits[400];
-    const auto [end, ec] =
-        std::to_chars(digits, digits + sizeof digits, meanVolts, std::chars_format::fixed, 2);
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, meanVolts,
+                                         std::chars_format::fixed, kVoltageDecimals);
     if (ec != std::errc())
         return std::string(kNoValueText);
     return rightAligned(std::string_view(digits, static_cast<std::size_t>(end - digits)),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecordLayout.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -23,7 +25,9 @@ inline constexpr std::string_view kNoValueText = " - ";
 inline constexpr double kCurrentThresholdMa = 20.0;
 inline constexpr double kVoltageThresholdV = 0.2;
 inline constexpr std::size_t kCurrentWidth = 3;
-inline constexpr std::size_t kVoltageWidth = 5;
+// The voltage text is written to the voltage file as shown, in the field the plot reads.
+inline constexpr std::size_t kVoltageWidth = voltagefile::kRecord.voltageWidth;
+inline constexpr int kVoltageDecimals = static_cast<int>(voltagefile::kRecord.voltageDecimals);
 
 struct Counts {
     unsigned a = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Frames.h"
+#include "RecordWriter.h"
+#include "VoltageFileName.h"
 
 #include <array>
 #include <optional>
@@ -15,10 +17,10 @@ struct StagePrefix {
     std::string_view prefix;
 };
 inline constexpr std::array<StagePrefix, 4> kStagePrefixes{{
-    {transfer::Stage::Battery1Discharge, "Bat1_Dsch_"},
-    {transfer::Stage::Battery1Charge, "Bat1_Chrg_"},
-    {transfer::Stage::Battery2Discharge, "Bat2_Dsch_"},
-    {transfer::Stage::Battery2Charge, "Bat2_Chrg_"},
+    {transfer::Stage::Battery1Discharge, voltagefile::kBattery1DischargePrefix},
+    {transfer::Stage::Battery1Charge, voltagefile::kBattery1ChargePrefix},
+    {transfer::Stage::Battery2Discharge, voltagefile::kBattery2DischargePrefix},
+    {transfer::Stage::Battery2Charge, voltagefile::kBattery2ChargePrefix},
 }};
 
 // The prefix of a numeric stage code (0x02, 0x04, 0x08, 0x10, each also with 0x40); none
@@ -27,9 +29,6 @@ std::optional<std::string_view> prefixForStageCode(unsigned code);
 
 // The prefix of a stage code as received: none unless it is exactly two hex digits.
 std::optional<std::string_view> prefixForStageText(std::string_view stageText);
-
-// The current file name the window holds at start-up; it never matches a base name.
-inline constexpr std::string_view kNoVoltageFile = "XXXXXXXXXX";
 
 // What a capture tick does after its status exchange.
 struct CaptureDecision {
@@ -48,28 +47,10 @@ struct CaptureDecision {
 CaptureDecision decideCapture(std::string_view statusReply, std::string_view currentFileName,
                               std::string_view folder);
 
-// Local date and time as the clock shows it; the file name is in local time.
-struct LocalDateTime {
-    int day = 1;
-    int month = 1;
-    int year = 2000;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-
-// folder + prefix + "dd-mm-yyyy" + "_" + "hhmmss" + ".txt"; `folder` ends in the separator.
-std::string voltageFileName(std::string_view folder, std::string_view prefix,
-                            const LocalDateTime& started);
-
-// One record: elapsed seconds in at least 6 zero-padded digits, ",", the voltage text,
-// ",", the current text, CR LF. The texts are written exactly as shown.
-std::string voltageRecord(long long elapsedSeconds, std::string_view voltageText,
-                          std::string_view currentText);
-
-// Whole seconds of a duration in milliseconds, an exact half going to the even second.
-// The caller measures between UTC instants, so a clock change for daylight saving does
-// not make the time axis jump.
-long long elapsedSeconds(long long milliseconds);
+// The capture names its file and writes its records by the format's own rules.
+using voltagefile::elapsedSeconds;
+using voltagefile::LocalDateTime;
+using voltagefile::voltageFileName;
+using voltagefile::voltageRecord;
 
 } // namespace monitor

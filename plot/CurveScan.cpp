@@ -52,7 +52,9 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     plot::Extremes& e = scan.extremes;
     scan.failure = readVoltagePoints(
         copy,
-        [&](const plot::Point& p, std::string_view) { plot::addToFirstPass(e, p.extremesVolts); },
+        [&](const voltagefile::Point& p, std::string_view) {
+            plot::addToFirstPass(e, p.extremesVolts);
+        },
         keep);
     if (stopped() || !scan.failure.isEmpty())
         return scan;
@@ -63,9 +65,9 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     plot::StatisticsAccumulator statistics;
     scan.readError = readVoltagePoints(
         copy,
-        [&](const plot::Point& p, std::string_view line) {
+        [&](const voltagefile::Point& p, std::string_view line) {
             if (scan.points.size() == middle)
-                scan.middleCurrent = plot::recordCurrent(line);
+                scan.middleCurrent = voltagefile::recordCurrent(line);
             scan.points.push_back(QCPGraphData(p.elapsedSeconds * (1.0 / 3600), p.curveVolts));
             statistics.add(plot::readingOf(p, line));
         },

@@ -53,7 +53,7 @@ std::optional<double> milliampsOf(std::string_view text)
 
 std::optional<Reading> readingOf(std::string_view line)
 {
-    const auto p = parsePoint(line);
+    const auto p = voltagefile::parsePoint(line);
     if (!p)
         return std::nullopt;
     return readingOf(*p, line);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VoltageRecords.h"
+#include "RecordReader.h"
 
 #include <optional>
 #include <string>
@@ -26,12 +26,13 @@ std::optional<Reading> readingOf(std::string_view line);
 std::optional<double> milliampsOf(std::string_view text);
 // Inline, with the capture's layout (a few digits, perhaps after a blank or a minus, to the
 // line's end) read in place: a plot reads every record through it.
-inline Reading readingOf(const Point& point, std::string_view line)
+inline Reading readingOf(const voltagefile::Point& point, std::string_view line)
 {
     Reading r{point.elapsedSeconds, point.curveVolts, std::nullopt};
-    if (line.size() >= 14 && line.size() <= 19) {
-        const bool negative = line[13] == '-';
-        const std::size_t from = negative || line[13] == ' ' ? 14 : 13;
+    constexpr std::size_t at = voltagefile::kRecord.current; // up to six digits and a sign
+    if (line.size() > at && line.size() <= at + 6) {
+        const bool negative = line[at] == '-';
+        const std::size_t from = negative || line[at] == ' ' ? at + 1 : at;
         unsigned v = 0;
         bool digits = from < line.size();
         for (std::size_t i = from; i < line.size(); ++i) {
@@ -44,7 +45,7 @@ inline Reading readingOf(const Point& point, std::string_view line)
             return r;
         }
     }
-    if (const auto text = currentText(line))
+    if (const auto text = voltagefile::currentText(line))
         r.milliamps = milliampsOf(*text);
     return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "VoltageRecords.h"
+#include "LineSplitter.h"
+#include "RecordReader.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -24,7 +25,7 @@ QString readFileChunks(QFile& file, const std::function<void(std::string_view)>&
 template <class F>
 QString readVoltageLines(QFile& file, F&& onLine, const KeepReading& keepReading = {})
 {
-    plot::LineSplitter lines;
+    voltagefile::LineSplitter lines;
     const QString error = readFileChunks(
         file, [&](std::string_view chunk) { lines.feed(chunk, onLine); }, keepReading);
     if (error.isEmpty())
@@ -40,7 +41,7 @@ QString readVoltagePoints(QFile& file, F&& onPoint, const KeepReading& keepReadi
     return readVoltageLines(
         file,
         [&](std::string_view line) {
-            if (const auto p = plot::parsePoint(line))
+            if (const auto p = voltagefile::parsePoint(line))
                 onPoint(*p, line);
         },
         keepReading);

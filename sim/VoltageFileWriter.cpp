@@ -3,7 +3,9 @@
 #include "Protocol.h"
 #include "Reading.h"
 #include "RecordAppend.h"
+#include "RecordWriter.h"
 #include "VoltageFile.h"
+#include "VoltageFileName.h"
 
 #include <filesystem>
 #include <optional>
@@ -18,7 +20,7 @@ constexpr std::int64_t kTickMs = 30'000;
 // A job that has not ended after this long is not captured further.
 constexpr std::int64_t kLongestJobMs = 400LL * 24 * 3'600'000;
 
-monitor::LocalDateTime localTime(std::time_t start, std::int64_t ms)
+voltagefile::LocalDateTime localTime(std::time_t start, std::int64_t ms)
 {
     const std::time_t t = start + static_cast<std::time_t>(ms / 1000);
     std::tm tm{};
@@ -52,7 +54,7 @@ VoltageFilesResult writeVoltageFiles(const DeviceOptions& options, const std::st
 
     const cyclerlink::ExchangePauses& pauses = cyclerlink::kPauses;
     DeviceModel device(options, 0);
-    std::string currentFile(monitor::kNoVoltageFile);
+    std::string currentFile(voltagefile::kNoVoltageFile);
     std::int64_t fileStartMs = 0;
     for (std::int64_t tick = kTickMs; tick <= kLongestJobMs; tick += kTickMs) {
         std::int64_t now = tick;
@@ -66,7 +68,8 @@ VoltageFilesResult writeVoltageFiles(const DeviceOptions& options, const std::st
         case monitor::CaptureDecision::Kind::NoStage:
             return result; // idle until the next period, or off: the job is done
         case monitor::CaptureDecision::Kind::NewFile:
-            currentFile = monitor::voltageFileName(prefix, decision.prefix, localTime(start, now));
+            currentFile =
+                voltagefile::voltageFileName(prefix, decision.prefix, localTime(start, now));
             fileStartMs = now;
             if (std::filesystem::exists(currentFile, ec)) {
                 result.error = currentFile + ": exists already; not written";
@@ -89,8 +92,8 @@ VoltageFilesResult writeVoltageFiles(const DeviceOptions& options, const std::st
                 return answer;
             });
         const monitor::ReadingTexts texts = monitor::readingTexts(means);
-        const std::string record = monitor::voltageRecord(
-            monitor::elapsedSeconds(now - fileStartMs), texts.volts, texts.milliamps);
+        const std::string record = voltagefile::voltageRecord(
+            voltagefile::elapsedSeconds(now - fileStartMs), texts.volts, texts.milliamps);
         if (const auto failure = monitor::appendRecord(currentFile, record)) {
             result.error = currentFile + ": " + *failure;
             return result;

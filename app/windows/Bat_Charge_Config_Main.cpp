@@ -5,6 +5,7 @@
 #include "Confirm_Write_Form.h"
 #include "CurveRead.h"
 #include "Hints.h"
+#include "VoltageFileName.h"
 #include "Widgets.h"
 
 #include <QCheckBox>
@@ -88,7 +89,7 @@ void TMain_Form::FormCreate()
     selectListItems(config::Settings{});
     COMPortSel2_ComboBox->setCurrentIndex(0);
     COMPortSel1_ComboBox->setCurrentIndex(0);
-    CurrentVoltFileName = QStringLiteral("XXXXXXXXXX");
+    CurrentVoltFileName = QString::fromUtf8(voltagefile::kNoVoltageFile);
 }
 
 void TMain_Form::Hints_CheckBoxClick()

@@ -2,7 +2,7 @@
 
 #include "VoltageFileWriter.h"
 #include "CurveStatistics.h"
-#include "VoltageRecords.h"
+#include "RecordReader.h"
 
 #include <gtest/gtest.h>
 
@@ -130,9 +130,9 @@ TEST_F(VoltageFileWriterTest, APeriodicJobGivesADischargeAndAChargeFileRecordedE
         double previous = -1;
         for (const std::string& line : lines) {
             ASSERT_TRUE(!line.empty() && line.back() == '\r') << line; // CR LF
-            const auto record = plot::parseRecord(line);
+            const auto record = voltagefile::parseRecord(line);
             ASSERT_TRUE(record) << line;
-            ASSERT_TRUE(plot::parsePoint(line)) << line;
+            ASSERT_TRUE(voltagefile::parsePoint(line)) << line;
             // A tick every 30 s, the record taken after the 5 s of its reading.
             EXPECT_EQ(record->elapsedSeconds, previous < 0 ? 5 : previous + 30) << line;
             previous = record->elapsedSeconds;
