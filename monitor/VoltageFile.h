@@ -47,10 +47,4 @@ struct CaptureDecision {
 CaptureDecision decideCapture(std::string_view statusReply, std::string_view currentFileName,
                               std::string_view folder);
 
-// The capture names its file and writes its records by the format's own rules.
-using voltagefile::elapsedSeconds;
-using voltagefile::LocalDateTime;
-using voltagefile::voltageFileName;
-using voltagefile::voltageRecord;
-
 } // namespace monitor

@@ -3,7 +3,9 @@
 
 #include "MonitorProcedures.h"
 #include "RecordAppend.h"
+#include "RecordWriter.h"
 #include "VoltageFile.h"
+#include "VoltageFileName.h"
 #include "Widgets.h"
 
 #include <QCheckBox>
@@ -128,11 +130,11 @@ void TMain_Form::Volt_Read_TimerTimer()
         return;
     case monitor::CaptureDecision::Kind::NewFile: {
         const QDateTime now = platform_.now();
-        const monitor::LocalDateTime local{now.date().day(),    now.date().month(),
+        const voltagefile::LocalDateTime local{now.date().day(),    now.date().month(),
                                            now.date().year(),   now.time().hour(),
                                            now.time().minute(), now.time().second()};
         CurrentVoltFileName = QString::fromStdString(
-            monitor::voltageFileName(folder.toStdString(), decision.prefix, local));
+            voltagefile::voltageFileName(folder.toStdString(), decision.prefix, local));
         captureStart_ = now;
         break;
     }
@@ -143,8 +145,8 @@ void TMain_Form::Volt_Read_TimerTimer()
     ReadVI_BitButtonClick();
 
     // Between instants, not local times: a change of the clocks must not jump the time axis.
-    const long long elapsed = monitor::elapsedSeconds(captureStart_.msecsTo(platform_.now()));
-    const std::string record = monitor::voltageRecord(elapsed, Bat_Volt_Val->text().toStdString(),
+    const long long elapsed = voltagefile::elapsedSeconds(captureStart_.msecsTo(platform_.now()));
+    const std::string record = voltagefile::voltageRecord(elapsed, Bat_Volt_Val->text().toStdString(),
                                                       Bat_Curr_Val->text().toStdString());
     const auto failure = monitor::appendRecord(CurrentVoltFileName.toStdString(), record);
     const QString reason =

@@ -288,7 +288,7 @@ TEST_F(Procedures, CaptureTickExchanges)
 
     // The next tick, still in the same stage: the same file goes on.
     const std::string name =
-        monitor::voltageFileName(folder, first.prefix, {5, 3, 2026, 14, 30, 5});
+        voltagefile::voltageFileName(folder, first.prefix, {5, 3, 2026, 14, 30, 5});
     const std::string again = monitor::captureStatus(com(), pause());
     const monitor::CaptureDecision next = monitor::decideCapture(again, name, folder);
     EXPECT_EQ(next.kind, Decision::ContinueFile);
