@@ -2,6 +2,7 @@
 
 #include "ComPort.h"
 #include "ExchangeGate.h"
+#include "FileOps.h"
 #include "PlatformSerial.h"
 #include "QtPrompts.h"
 
@@ -29,9 +30,8 @@ QString voltageFileFolder(const QString& programDir, const QString& installBinDi
                           const QString& userDataDir)
 {
     const QString dir = QDir::cleanPath(programDir);
-    const QStringList systemBins = {QDir::cleanPath(installBinDir), "/usr/bin", "/usr/local/bin",
-                                    "/bin"};
-    if (!systemBins.contains(dir))
+    if (fileops::programFolderTakesFiles(dir.toStdString(),
+                                         QDir::cleanPath(installBinDir).toStdString()))
         return dir;
     return QDir::cleanPath(userDataDir + "/cycler-config");
 }

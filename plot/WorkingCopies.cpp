@@ -1,5 +1,6 @@
 #include "WorkingCopies.h"
 
+#include "FileOps.h"
 #include "RegularFile.h"
 
 #include <QDir>
@@ -7,68 +8,18 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 WorkingCopies::WorkingCopies() = default;
 WorkingCopies::~WorkingCopies() = default;
 
 namespace {
 
-QString reason(int error)
+WorkingCopies::Identity identityFrom(const fileops::Identity& id)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// The bytes of `in` after its position to `out`, in the kernel where it can.
-int copyBytes(int in, int out)
-{
-    bool kernel = true;
-    for (;;) {
-        if (kernel) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n > 0)
-                continue;
-            if (n == 0)
-                return 0;
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-                return errno;
-            kernel = false; // another file system or an old kernel: through a buffer
-        }
-        char buffer[256 * 1024];
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0)
-            return 0;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno != EINTR)
-                return errno;
-            if (put > 0)
-                done += put;
-        }
-    }
+    return {id.device, id.inode, id.size, id.modifiedNs};
 }
 
 } // namespace
-
-WorkingCopies::Identity WorkingCopies::identityOf(const struct stat& status)
-{
-    return {static_cast<unsigned long long>(status.st_dev),
-            static_cast<unsigned long long>(status.st_ino), static_cast<long long>(status.st_size),
-            static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec};
-}
 
 QString WorkingCopies::copyOver(int in, const QString& to, Identity* made)
 {
@@ -76,26 +27,12 @@ QString WorkingCopies::copyOver(int in, const QString& to, Identity* made)
     const QFileInfo target(to);
     if ((target.exists() || target.isSymLink()) && !QFile::remove(to))
         return QStringLiteral("cannot replace ") + to;
-    struct stat status {};
-    if (::fstat(in, &status) != 0)
-        return reason(errno);
-    // Exclusive: a name that appeared meanwhile is not written through.
-    const int out = ::open(QFile::encodeName(to).constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0666);
-    if (out < 0)
-        return reason(errno);
-    int error = copyBytes(in, out);
-    struct stat written {};
-    if (error == 0 && ::fstat(out, &written) != 0)
-        error = errno;
-    if (::close(out) != 0 && error == 0)
-        error = errno;
-    if (error == 0) {
-        *made = identityOf(written);
-        return {};
-    }
-    ::unlink(QFile::encodeName(to).constData());
-    return reason(error);
+    fileops::Identity written;
+    const std::string error = fileops::copyToNewFile(in, to.toStdString(), &written);
+    if (!error.empty())
+        return QString::fromStdString(error);
+    *made = identityFrom(written);
+    return {};
 }
 
 QStringList WorkingCopies::paths() const
@@ -129,7 +66,7 @@ WorkingCopies::Made WorkingCopies::make(const QString& file)
                     ? why
                     : QStringLiteral("Cannot read ") + file + QStringLiteral(": ") + why};
     Made result = makeFrom(in, file);
-    ::close(in);
+    fileops::closeFile(in);
     return result;
 }
 
@@ -156,14 +93,13 @@ WorkingCopies::Made WorkingCopies::makeFrom(int in, const QString& file)
         folder = fallback_->filePath(QString::number(++fallbackCount_));
     }
     QString name = QFileInfo(file).fileName() + QStringLiteral(".$tmp");
-    if (QFile::encodeName(name).size() > NAME_MAX)
+    if (fileops::nameTooLong(name.toStdString()))
         name = QStringLiteral("copy.$tmp");
     const QString elsewhere = folder + QLatin1Char('/') + name;
     QString error = QStringLiteral("no temporary folder");
     if (valid && QDir().mkpath(folder)) {
-        if (::lseek(in, 0, SEEK_SET) != 0)
-            error = reason(errno);
-        else
+        error = QString::fromStdString(fileops::rewind(in));
+        if (error.isEmpty())
             error = copyOver(in, elsewhere, &made);
         if (error.isEmpty()) {
             remember(elsewhere, made);
@@ -175,12 +111,10 @@ WorkingCopies::Made WorkingCopies::makeFrom(int in, const QString& file)
 
 void WorkingCopies::removeIfMade(const Copy& c)
 {
-    const QByteArray name = QFile::encodeName(c.path);
-    struct stat now {};
-    if (::lstat(name.constData(), &now) != 0 || !S_ISREG(now.st_mode))
-        return;
-    if (identityOf(now) == c.made)
-        ::unlink(name.constData());
+    const std::string name = c.path.toStdString();
+    const auto now = fileops::regularFileIdentity(name);
+    if (now && identityFrom(*now) == c.made)
+        fileops::removeFile(name);
 }
 
 void WorkingCopies::deleteAll()

@@ -31,8 +31,9 @@ QuitSignals::QuitSignals(std::function<void()> onSignal, QObject* parent)
     if (wakeFds[0] >= 0 ||
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeFds) != 0)
         return; // another one is installed, or none can be: the default handling stays
-    notifier_ = new QSocketNotifier(wakeFds[1], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    auto* notifier = new QSocketNotifier(wakeFds[1], QSocketNotifier::Read, this);
+    hook_ = notifier;
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
         while (::read(wakeFds[1], bytes, sizeof bytes) > 0) {
         }
@@ -49,11 +50,11 @@ QuitSignals::QuitSignals(std::function<void()> onSignal, QObject* parent)
 
 QuitSignals::~QuitSignals()
 {
-    if (!notifier_)
+    if (!hook_)
         return;
     for (const int s : kSignals)
         ::signal(s, SIG_DFL);
-    delete notifier_;
+    delete hook_;
     ::close(wakeFds[0]);
     ::close(wakeFds[1]);
     wakeFds[0] = wakeFds[1] = -1;
