@@ -9,8 +9,6 @@
 #include <optional>
 #include <vector>
 
-struct stat;
-
 // The copies the plot reads instead of the chosen files, made by this run and deleted by it.
 // make() may be called from several threads at once, for different files.
 class WorkingCopies {
@@ -46,7 +44,6 @@ public:
     };
 
 private:
-    static Identity identityOf(const struct stat& status);
     struct Copy {
         QString path;
         Identity made;

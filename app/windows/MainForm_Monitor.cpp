@@ -131,8 +131,8 @@ void TMain_Form::Volt_Read_TimerTimer()
     case monitor::CaptureDecision::Kind::NewFile: {
         const QDateTime now = platform_.now();
         const voltagefile::LocalDateTime local{now.date().day(),    now.date().month(),
-                                           now.date().year(),   now.time().hour(),
-                                           now.time().minute(), now.time().second()};
+                                               now.date().year(),   now.time().hour(),
+                                               now.time().minute(), now.time().second()};
         CurrentVoltFileName = QString::fromStdString(
             voltagefile::voltageFileName(folder.toStdString(), decision.prefix, local));
         captureStart_ = now;
@@ -146,8 +146,8 @@ void TMain_Form::Volt_Read_TimerTimer()
 
     // Between instants, not local times: a change of the clocks must not jump the time axis.
     const long long elapsed = voltagefile::elapsedSeconds(captureStart_.msecsTo(platform_.now()));
-    const std::string record = voltagefile::voltageRecord(elapsed, Bat_Volt_Val->text().toStdString(),
-                                                      Bat_Curr_Val->text().toStdString());
+    const std::string record = voltagefile::voltageRecord(
+        elapsed, Bat_Volt_Val->text().toStdString(), Bat_Curr_Val->text().toStdString());
     const auto failure = monitor::appendRecord(CurrentVoltFileName.toStdString(), record);
     const QString reason =
         failure ? CurrentVoltFileName + ": " + QString::fromStdString(*failure) : QString();

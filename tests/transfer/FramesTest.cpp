@@ -182,8 +182,8 @@ TEST(FrameFieldTable, ListFieldsNameTheirListAndOneSetting)
 {
     for (const transfer::FrameField& f : transfer::kFrameFields) {
         SCOPED_TRACE(f.name);
-        const bool isList = f.kind == transfer::FieldKind::ListValue ||
-                            f.kind == transfer::FieldKind::ListIndex;
+        const bool isList =
+            f.kind == transfer::FieldKind::ListValue || f.kind == transfer::FieldKind::ListIndex;
         EXPECT_EQ(f.list != nullptr, isList);
         if (isList) {
             EXPECT_NE(f.jobMember == nullptr, f.batteryMember == nullptr);
