@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct DrawnCase {
     bool sorted;
     double xHigh;
 };
+
+void PrintTo(const DrawnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const DrawnCase kDrawn[] = {
     {"all_written",
@@ -172,6 +178,11 @@ struct ChangeCase {
     std::vector<int> firstChanged; // per series; 10 when none changed
 };
 
+void PrintTo(const ChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const ChangeCase kChanges[] = {
     {"nothing", [](Model&) {}, {false, false, false}, {10, 10, 10}},
     {"a_value", [](Model& m) { write(m, 1, 6, 6, 5); }, {false, true, false}, {10, 6, 10}},
@@ -244,6 +255,11 @@ struct TextCase {
     std::function<QString(const Model&)> read;
     const char* expected;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const TextCase kTexts[] = {
     {"title_kept", [](Model& m) { m.setTitle(2, QStringLiteral("file")); },
