@@ -52,13 +52,14 @@ TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(st
     setAttribute(Qt::WA_DeleteOnClose);
 
     // Created back to front: the label and the button lie over the chart.
-    Graph1 = new TChartfx(this);
+    chart_ = std::make_unique<TChartfx>(this);
+    Graph1 = chart_.get();
     Graph1->setObjectName(QStringLiteral("Graph1"));
     Graph1->setGeometry(9, 9, 750, 500);
-    Graph1->reportError = [this](const QString& text) {
+    Graph1->setReportError([this](const QString& text) {
         if (services_.message)
             services_.message(text);
-    };
+    });
 
     Battery_Capacity_StaticText = new QLabel(QStringLiteral("  Estimated Battery Capacity:"), this);
     Battery_Capacity_StaticText->setObjectName(QStringLiteral("Battery_Capacity_StaticText"));
@@ -73,8 +74,9 @@ TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(st
     connect(Add_Voltage_Curve_BitBtn, &QPushButton::clicked, this,
             &TGraph_Form::Add_Voltage_Curve_BitBtnClick);
 
-    Graph1->extendContextMenu = [this](QMenu* menu) { addMenuEntries(menu); };
-    Graph1->setTopTitleStart(Add_Voltage_Curve_BitBtn->geometry().right() + 1 - Graph1->x());
+    Graph1->setExtendContextMenu([this](QMenu* menu) { addMenuEntries(menu); });
+    Graph1->setTopTitleStart(Add_Voltage_Curve_BitBtn->geometry().right() + 1 -
+                             Graph1->geometry().x());
     follower_ = new FileFollower(this);
     follower_->onChanged = [this] { return replotFollowed(); };
     // Over the title beside the button while an added curve's file is read.
@@ -352,18 +354,14 @@ bool TGraph_Form::replotFollowed()
     if ((services_.exchangeRunning && services_.exchangeRunning()) || read_)
         return false;
     const bool full = Graph1->showsFullRange();
-    const QCPRange x = Graph1->xAxis->range();
-    const QCPRange y = Graph1->yAxis->range();
+    const ChartZoom zoom = Graph1->zoom();
     if (!plotFile(curveFiles_.front().file)) {
         follower_->stop();
         return true;
     }
     // The user's zoom stays; a view of everything grows with the file.
-    if (!full) {
-        Graph1->xAxis->setRange(x);
-        Graph1->yAxis->setRange(y);
-        Graph1->replot();
-    }
+    if (!full)
+        Graph1->setZoom(zoom);
     return true;
 }
 

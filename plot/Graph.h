@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -131,4 +132,5 @@ private:
         double lowest = std::numeric_limits<double>::infinity();
     };
     std::vector<FilledSeries> filled_;
+    std::unique_ptr<TChartfx> chart_;
 };

@@ -34,7 +34,7 @@ report::Document TGraph_Form::testReport(const report::Options& options) const
                     c.ratedMah = *shown;
         d.curves.push_back(std::move(c));
     }
-    d.chartSize = Graph1->size();
+    d.chartSize = Graph1->geometry().size();
     d.drawChart = [this](QCPPainter& p) { drawChartForReport(p); };
     return d;
 }
@@ -42,11 +42,11 @@ report::Document TGraph_Form::testReport(const report::Options& options) const
 void TGraph_Form::drawChartForReport(QCPPainter& painter) const
 {
     // The view the user has, zoom included, drawn as lines and text rather than pixels.
-    Graph1->toPainter(&painter, Graph1->width(), Graph1->height());
+    Graph1->drawTo(painter);
     const QLabel* label = Battery_Capacity_StaticText;
     if (label->isHidden())
         return;
-    const QRectF box(label->geometry().translated(-Graph1->pos()));
+    const QRectF box(label->geometry().translated(-Graph1->geometry().topLeft()));
     painter.fillRect(box, label->palette().color(label->backgroundRole()));
     painter.setPen(QPen(label->palette().color(QPalette::WindowText), 1));
     painter.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));

@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 200000;
     TChartfx chart;
-    chart.resize(750, 500);
+    ChartView& view = *chart.view();
+    view.resize(750, 500);
     chart.setAxisSetting(0, 5);
     chart.setAxisSetting(1, 10);
     chart.OpenData(TChartfx::kValues, 10, n);
@@ -30,13 +31,13 @@ int main(int argc, char** argv)
     }
     chart.CloseData(TChartfx::kValues);
     chart.CloseData(TChartfx::kXValues);
-    chart.replot();
+    view.replot();
     std::vector<double> ms;
     for (int k = 0; k < 20; ++k) {
-        chart.xAxis->scaleRange(k % 2 ? 2.0 : 0.5, chart.xAxis->range().center());
+        view.xAxis->scaleRange(k % 2 ? 2.0 : 0.5, view.xAxis->range().center());
         QElapsedTimer t;
         t.start();
-        chart.replot(QCustomPlot::rpImmediateRefresh);
+        view.replot(QCustomPlot::rpImmediateRefresh);
         ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     std::sort(ms.begin(), ms.end());

@@ -157,7 +157,7 @@ TEST_P(ChartReadout, StaysWhileThePointerRestsOnTheChart)
     graph->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(graph));
 
-    TChartfx* chart = graph->Graph1;
+    ChartView* chart = graph->Graph1->view();
     const QPoint at = chart->axisRect()->rect().center();
     const RestCounter counter(chart);
     simtest::dismissToolTips();

@@ -81,7 +81,7 @@ TEST_F(CaptureFollowTest, AFollowedCaptureGrowsWithEveryTickAndMeasuresThePack)
     ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
     TGraph_Form* graph = windows().Graph;
     ASSERT_NE(graph, nullptr);
-    ASSERT_EQ(graph->Graph1->graph(0)->dataCount(), 10);
+    ASSERT_EQ(graph->Graph1->view()->graph(0)->dataCount(), 10);
     // Checks come from the test, on the cycler's clock; the real timer never gets a turn.
     graph->follower()->setClock(
         [this] { return std::chrono::steady_clock::time_point(rig.clock.now() * 1ms); });
@@ -100,7 +100,7 @@ TEST_F(CaptureFollowTest, AFollowedCaptureGrowsWithEveryTickAndMeasuresThePack)
         emptiest = std::min(emptiest, device().battery(0).chargeMah());
         graph->follower()->check();
         const int records = recordLines(file);
-        ASSERT_EQ(graph->Graph1->graph(0)->dataCount(), records);
+        ASSERT_EQ(graph->Graph1->view()->graph(0)->dataCount(), records);
         ASSERT_GE(records, shown);
         if (records > shown)
             lastGrowth = rig.clock.now();
@@ -108,8 +108,8 @@ TEST_F(CaptureFollowTest, AFollowedCaptureGrowsWithEveryTickAndMeasuresThePack)
     }
     EXPECT_GT(shown, 100);
     EXPECT_TRUE(graph->Battery_Capacity_StaticText->isVisible());
-    EXPECT_DOUBLE_EQ(graph->Graph1->xAxis->range().upper,
-                     graph->Graph1->graph(0)->data()->at(shown - 1)->key);
+    EXPECT_DOUBLE_EQ(graph->Graph1->view()->xAxis->range().upper,
+                     graph->Graph1->view()->graph(0)->data()->at(shown - 1)->key);
 
     // The charge goes to another file: ten minutes on, following ends by itself.
     std::int64_t stoppedAt = 0;
@@ -122,7 +122,7 @@ TEST_F(CaptureFollowTest, AFollowedCaptureGrowsWithEveryTickAndMeasuresThePack)
     }
     EXPECT_GE(stoppedAt - lastGrowth, 10 * kMinute);
     EXPECT_LT(stoppedAt - lastGrowth, 10 * kMinute + 30 * kSecond);
-    EXPECT_EQ(graph->Graph1->graph(0)->dataCount(), shown);
+    EXPECT_EQ(graph->Graph1->view()->graph(0)->dataCount(), shown);
 
     QAction* statistics = menuEntry(graph, QStringLiteral("Curve Statistics..."));
     ASSERT_NE(statistics, nullptr);

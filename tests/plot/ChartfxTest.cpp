@@ -142,9 +142,9 @@ TEST_P(BulkWriteTest, SameAsPointByPoint)
     }
     close(one);
     close(many);
-    ASSERT_EQ(many.graphCount(), one.graphCount());
-    for (int g = 0; g < one.graphCount(); ++g)
-        EXPECT_EQ(many.graph(g)->dataCount(), one.graph(g)->dataCount()) << g;
+    ASSERT_EQ(many.view()->graphCount(), one.view()->graphCount());
+    for (int g = 0; g < one.view()->graphCount(); ++g)
+        EXPECT_EQ(many.view()->graph(g)->dataCount(), one.view()->graph(g)->dataCount()) << g;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BulkWriteTest, ::testing::ValuesIn(kBulks),
@@ -191,21 +191,21 @@ TEST(Chartfx, CloseDataHandsTheSeriesToTheEngine)
     chart.setSeriesLegend(0, QStringLiteral("...first.txt"));
     chart.setSeriesLegend(2, QString());
     chart.CloseData(TChartfx::kValues);
-    EXPECT_EQ(chart.graphCount(), 0) << "handed over before both kinds were closed";
+    EXPECT_EQ(chart.view()->graphCount(), 0) << "handed over before both kinds were closed";
     chart.CloseData(TChartfx::kXValues);
-    ASSERT_EQ(chart.graphCount(), 2);
-    EXPECT_EQ(chart.graph(0)->dataCount(), 7200);
-    EXPECT_EQ(chart.graph(1)->dataCount(), 3600);
-    EXPECT_EQ(chart.graph(0)->pen().color(), QColor(255, 0, 0));
-    EXPECT_EQ(chart.graph(1)->pen().color(), TChartfx::paletteColour(2));
-    EXPECT_TRUE(chart.graph(0)->adaptiveSampling());
-    EXPECT_EQ(chart.legend->itemCount(), 1);
-    EXPECT_EQ(chart.yAxis->range(), QCPRange(5, 10));
-    EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, 7199);
+    ASSERT_EQ(chart.view()->graphCount(), 2);
+    EXPECT_EQ(chart.view()->graph(0)->dataCount(), 7200);
+    EXPECT_EQ(chart.view()->graph(1)->dataCount(), 3600);
+    EXPECT_EQ(chart.view()->graph(0)->pen().color(), QColor(255, 0, 0));
+    EXPECT_EQ(chart.view()->graph(1)->pen().color(), ChartView::paletteColour(2));
+    EXPECT_TRUE(chart.view()->graph(0)->adaptiveSampling());
+    EXPECT_EQ(chart.view()->legend->itemCount(), 1);
+    EXPECT_EQ(chart.view()->yAxis->range(), QCPRange(5, 10));
+    EXPECT_DOUBLE_EQ(chart.view()->xAxis->range().upper, 7199);
 
     chart.setThisSerie(0);
     chart.setValue(0, 9);
-    EXPECT_EQ(chart.graph(0)->data()->at(0)->value, 6)
+    EXPECT_EQ(chart.view()->graph(0)->data()->at(0)->value, 6)
         << "a write reached the engine before close data";
     EXPECT_EQ(chart.Value(0), 9);
 }
@@ -230,13 +230,13 @@ TEST(Chartfx, WrittenPointsAreDrawnWhateverTheirValue)
     chart.setThisSerie(2);
     chart.setValue(0, 0.0);
     close(chart);
-    ASSERT_EQ(chart.graphCount(), 3);
-    const QCPGraphDataContainer& first = *chart.graph(0)->data();
+    ASSERT_EQ(chart.view()->graphCount(), 3);
+    const QCPGraphDataContainer& first = *chart.view()->graph(0)->data();
     ASSERT_EQ(first.size(), 4);
     EXPECT_EQ(first.at(1)->value, 0.0);
     EXPECT_EQ(first.at(3)->key, 5.0);
-    EXPECT_EQ(chart.graph(1)->dataCount(), 2);
-    EXPECT_EQ(chart.graph(2)->dataCount(), 1);
+    EXPECT_EQ(chart.view()->graph(1)->dataCount(), 2);
+    EXPECT_EQ(chart.view()->graph(2)->dataCount(), 1);
     chart.setThisSerie(0);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(chart.isWritten(i), i != 3 && i != 4) << i;
@@ -249,11 +249,11 @@ TEST(Chartfx, WrittenPointsAreDrawnWhateverTheirValue)
     EXPECT_TRUE(chart.isWritten(1));
     EXPECT_FALSE(chart.isWritten(2));
     close(chart);
-    EXPECT_EQ(chart.graph(0)->dataCount(), 2);
+    EXPECT_EQ(chart.view()->graph(0)->dataCount(), 2);
     // Fewer series: the others leave the engine.
     open(chart, 1, 6);
     close(chart);
-    EXPECT_EQ(chart.graphCount(), 1);
+    EXPECT_EQ(chart.view()->graphCount(), 1);
 }
 
 // A second close data hands over what changed since the first, and the engine's graphs
@@ -296,14 +296,15 @@ TEST_P(ChartfxRehand, EngineShowsTheStoredValues)
             chart.setValue(i, 0);
     }
     close(chart);
-    ASSERT_EQ(chart.graphCount(), static_cast<int>(c.shown.size()));
-    ASSERT_EQ(chart.legend->itemCount(), static_cast<int>(c.shown.size()));
-    for (int g = 0; g < chart.graphCount(); ++g) {
+    ASSERT_EQ(chart.view()->graphCount(), static_cast<int>(c.shown.size()));
+    ASSERT_EQ(chart.view()->legend->itemCount(), static_cast<int>(c.shown.size()));
+    for (int g = 0; g < chart.view()->graphCount(); ++g) {
         const int s = c.shown[static_cast<std::size_t>(g)];
-        QCPGraph* graph = chart.graph(g);
-        EXPECT_EQ(graph->pen().color(), TChartfx::paletteColour(s)) << g;
+        QCPGraph* graph = chart.view()->graph(g);
+        EXPECT_EQ(graph->pen().color(), ChartView::paletteColour(s)) << g;
         EXPECT_EQ(graph->name(), QStringLiteral("s%1").arg(s)) << g;
-        EXPECT_EQ(chart.legend->item(g), chart.legend->itemWithPlottable(graph)) << g;
+        EXPECT_EQ(chart.view()->legend->item(g), chart.view()->legend->itemWithPlottable(graph))
+            << g;
         chart.setThisSerie(s);
         ASSERT_EQ(graph->dataCount(), 50) << g;
         EXPECT_EQ(graph->data()->at(7)->value, chart.Value(7)) << g;
@@ -317,10 +318,10 @@ INSTANTIATE_TEST_SUITE_P(Close, ChartfxRehand, ::testing::ValuesIn(kRehands),
 TEST(Chartfx, TenDistinctColoursRedFirst)
 {
     std::set<QRgb> colours;
-    for (int s = 0; s < TChartfx::kPaletteSize; ++s)
-        colours.insert(TChartfx::paletteColour(s).rgb());
+    for (int s = 0; s < ChartView::kPaletteSize; ++s)
+        colours.insert(ChartView::paletteColour(s).rgb());
     EXPECT_EQ(colours.size(), 10u);
-    EXPECT_EQ(TChartfx::paletteColour(0), QColor(255, 0, 0));
+    EXPECT_EQ(ChartView::paletteColour(0), QColor(255, 0, 0));
 }
 
 struct TitleCase {
@@ -330,13 +331,13 @@ struct TitleCase {
 };
 
 const TitleCase kTitles[] = {
-    {"y_axis", 0, [](TChartfx& c) { return c.yAxis->label(); }},
+    {"y_axis", 0, [](TChartfx& c) { return c.view()->yAxis->label(); }},
     {"above", 2,
      [](TChartfx& c) {
-         auto* t = qobject_cast<QCPTextElement*>(c.plotLayout()->element(0, 0));
+         auto* t = qobject_cast<QCPTextElement*>(c.view()->plotLayout()->element(0, 0));
          return t ? t->text() : QString();
      }},
-    {"x_axis", 3, [](TChartfx& c) { return c.xAxis->label(); }},
+    {"x_axis", 3, [](TChartfx& c) { return c.view()->xAxis->label(); }},
 };
 
 class TitleTest : public ::testing::TestWithParam<TitleCase> {};
@@ -346,7 +347,7 @@ TEST_P(TitleTest, TitleIsShownWhereItBelongs)
     TChartfx chart;
     const QString text = QStringLiteral("title %1").arg(GetParam().index);
     chart.setTitle(GetParam().index, text);
-    EXPECT_EQ(chart.title(GetParam().index), text);
+    EXPECT_EQ(chart.model().title(GetParam().index), text);
     EXPECT_EQ(GetParam().shown(chart), text);
 }
 
@@ -361,21 +362,21 @@ TEST(Chartfx, ResetViewReturnsToTheSetRanges)
     open(chart, 10, 100);
     writeSeries(chart, 0, 100, 6);
     close(chart);
-    chart.xAxis->scaleRange(0.1);
-    chart.yAxis->moveRange(3);
-    chart.resetView();
-    EXPECT_EQ(chart.yAxis->range(), QCPRange(5, 10));
-    EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 99));
+    chart.view()->xAxis->scaleRange(0.1);
+    chart.view()->yAxis->moveRange(3);
+    chart.view()->resetView();
+    EXPECT_EQ(chart.view()->yAxis->range(), QCPRange(5, 10));
+    EXPECT_EQ(chart.view()->xAxis->range(), QCPRange(0, 99));
 }
 
 // A hidden chart drawn once, then given its data and drawn again, shows the data.
 TEST(Chartfx, AHiddenChartRenderedAgainShowsWhatChangedMeanwhile)
 {
     TChartfx chart;
-    chart.resize(750, 500);
+    chart.view()->resize(750, 500);
     const auto redPixels = [&chart] {
-        QImage image(chart.size(), QImage::Format_RGB32);
-        chart.render(&image);
+        QImage image(chart.view()->size(), QImage::Format_RGB32);
+        chart.view()->render(&image);
         return simtest::pixelsNear(image, QColor(255, 0, 0), 59);
     };
     EXPECT_EQ(redPixels(), 0);
@@ -384,7 +385,7 @@ TEST(Chartfx, AHiddenChartRenderedAgainShowsWhatChangedMeanwhile)
     open(chart, 10, 100);
     writeSeries(chart, 0, 100, 6);
     close(chart);
-    ASSERT_FALSE(chart.isVisible());
+    ASSERT_FALSE(chart.view()->isVisible());
     EXPECT_GT(redPixels(), 100);
 }
 
@@ -392,14 +393,14 @@ TEST(Chartfx, SavedImageShowsTheCurve)
 {
     QTemporaryDir dir;
     TChartfx chart;
-    chart.resize(750, 500);
+    chart.view()->resize(750, 500);
     chart.setAxisSetting(0, 5);
     chart.setAxisSetting(1, 10);
     open(chart, 10, 100);
     writeSeries(chart, 0, 100, 6);
     close(chart);
     const QString png = dir.filePath(QStringLiteral("c.png"));
-    ASSERT_EQ(chart.saveImage(png), QString());
+    ASSERT_EQ(chart.view()->saveImage(png), QString());
     const QImage image(png);
     ASSERT_EQ(image.size(), QSize(750, 500));
     int red = 0;
@@ -409,7 +410,7 @@ TEST(Chartfx, SavedImageShowsTheCurve)
             red += p.red() > 200 && p.green() < 80 && p.blue() < 80;
         }
     EXPECT_GT(red, 100);
-    ASSERT_EQ(chart.saveImage(dir.filePath(QStringLiteral("c.pdf"))), QString());
+    ASSERT_EQ(chart.view()->saveImage(dir.filePath(QStringLiteral("c.pdf"))), QString());
     QFile pdf(dir.filePath(QStringLiteral("c.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
@@ -422,17 +423,17 @@ namespace {
 // The user's zoom and pan on the real widget, then a double-click back.
 struct GestureCase {
     const char* name;
-    void (*gesture)(TChartfx&, const QPoint& centre);
+    void (*gesture)(ChartView&, const QPoint& centre);
 };
 
-void wheel(TChartfx& c, const QPoint& at)
+void wheel(ChartView& c, const QPoint& at)
 {
     QWheelEvent e(at, c.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(&c, &e);
 }
 
-void drag(TChartfx& c, const QPoint& at)
+void drag(ChartView& c, const QPoint& at)
 {
     QTest::mousePress(&c, Qt::LeftButton, Qt::NoModifier, at);
     QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(60, 40)),
@@ -452,20 +453,20 @@ class GestureTest : public ::testing::TestWithParam<GestureCase> {};
 TEST_P(GestureTest, ChangesBothAxesAndDoubleClickRestores)
 {
     TChartfx chart;
-    chart.resize(750, 500);
-    chart.show();
+    chart.view()->resize(750, 500);
+    chart.view()->show();
     chart.setAxisSetting(0, 5);
     chart.setAxisSetting(1, 10);
     open(chart, 10, 100);
     writeSeries(chart, 0, 100, 6);
     close(chart);
-    const QPoint centre = chart.axisRect()->rect().center();
-    GetParam().gesture(chart, centre);
-    EXPECT_NE(chart.xAxis->range(), QCPRange(0, 99));
-    EXPECT_NE(chart.yAxis->range(), QCPRange(5, 10));
-    QTest::mouseDClick(&chart, Qt::LeftButton, Qt::NoModifier, centre);
-    EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 99));
-    EXPECT_EQ(chart.yAxis->range(), QCPRange(5, 10));
+    const QPoint centre = chart.view()->axisRect()->rect().center();
+    GetParam().gesture(*chart.view(), centre);
+    EXPECT_NE(chart.view()->xAxis->range(), QCPRange(0, 99));
+    EXPECT_NE(chart.view()->yAxis->range(), QCPRange(5, 10));
+    QTest::mouseDClick(chart.view(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(chart.view()->xAxis->range(), QCPRange(0, 99));
+    EXPECT_EQ(chart.view()->yAxis->range(), QCPRange(5, 10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, GestureTest, ::testing::ValuesIn(kGestures),
@@ -475,15 +476,15 @@ TEST(Chartfx, ContextMenuSavesAndCopiesTheImage)
 {
     QTemporaryDir dir;
     TChartfx chart;
-    chart.resize(750, 500);
-    chart.show();
+    chart.view()->resize(750, 500);
+    chart.view()->show();
     open(chart, 10, 50);
     writeSeries(chart, 0, 50, 6);
     close(chart);
     const QString png = dir.filePath(QStringLiteral("menu.png"));
-    chart.askImagePath = [&] { return png; };
-    emit chart.customContextMenuRequested(QPoint(100, 100));
-    QMenu* menu = chart.findChild<QMenu*>();
+    chart.view()->askImagePath = [&] { return png; };
+    emit chart.view()->customContextMenuRequested(QPoint(100, 100));
+    QMenu* menu = chart.view()->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);
     QStringList texts;
     for (QAction* a : menu->actions())
@@ -549,14 +550,14 @@ TEST_P(SaveDialogTest, WritesTheNameWithTheChosenTypesExtension)
         old.write("older");
     }
     TChartfx chart;
-    chart.resize(750, 500);
-    chart.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    chart.view()->resize(750, 500);
+    chart.view()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.view()));
     open(chart, 10, 50);
     writeSeries(chart, 0, 50, 6);
     close(chart);
     QStringList asked;
-    chart.reportError = [&](const QString& text) { asked << text; };
+    chart.view()->reportError = [&](const QString& text) { asked << text; };
 
     QString question;
     whenShown<QFileDialog>([&](QFileDialog* dialog) {
@@ -589,7 +590,7 @@ TEST_P(SaveDialogTest, WritesTheNameWithTheChosenTypesExtension)
         }
     });
     const QPoint at(200, 200);
-    QTest::mouseClick(chart.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseClick(chart.view()->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     QAction* save = menu->actions().value(0);
@@ -638,13 +639,13 @@ TEST_P(FailedSaveTest, NoRoomKeepsTheOldFileAndSaysWhy)
         old.write("older");
     }
     TChartfx chart;
-    chart.resize(750, 500);
+    chart.view()->resize(750, 500);
     open(chart, 10, 50);
     writeSeries(chart, 0, 50, 6);
     close(chart);
     QStringList told;
-    chart.reportError = [&](const QString& text) { told << text; };
-    chart.askImagePath = [&] { return path; };
+    chart.view()->reportError = [&](const QString& text) { told << text; };
+    chart.view()->askImagePath = [&] { return path; };
 
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -652,8 +653,8 @@ TEST_P(FailedSaveTest, NoRoomKeepsTheOldFileAndSaysWhy)
     rlimit small = limit;
     small.rlim_cur = 2048;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    emit chart.customContextMenuRequested(QPoint(100, 100));
-    QMenu* menu = chart.findChild<QMenu*>();
+    emit chart.view()->customContextMenuRequested(QPoint(100, 100));
+    QMenu* menu = chart.view()->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);
     menu->actions()[0]->trigger();
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);

@@ -22,7 +22,7 @@ const std::vector<Point> kB = {{0, 6.00}, {5400, 6.50}};
 
 void showCurves(TChartfx& chart)
 {
-    chart.resize(750, 500);
+    chart.view()->resize(750, 500);
     chart.setAxisSetting(0, 5);
     chart.setAxisSetting(1, 9);
     chart.OpenData(TChartfx::kValues, 10, 4);
@@ -41,16 +41,16 @@ void showCurves(TChartfx& chart)
     chart.setSeriesLegend(1, QStringLiteral("...090000.txt"));
     chart.CloseData(TChartfx::kValues);
     chart.CloseData(TChartfx::kXValues);
-    chart.show();
-    chart.replot();
+    chart.view()->show();
+    chart.view()->replot();
 }
 
 // The view narrowed around `seconds` so that every pixel of the plot area reads that time.
 QPoint pointAt(TChartfx& chart, double seconds)
 {
-    chart.xAxis->setRange((seconds - 0.2) / 3600, (seconds + 0.2) / 3600);
-    chart.replot();
-    return chart.axisRect()->rect().center();
+    chart.view()->xAxis->setRange((seconds - 0.2) / 3600, (seconds + 0.2) / 3600);
+    chart.view()->replot();
+    return chart.view()->axisRect()->rect().center();
 }
 
 struct ReadoutCase {
@@ -74,7 +74,7 @@ TEST_P(ReadoutTest, TimeAndEachCurvesNearestVoltage)
     TChartfx chart;
     showCurves(chart);
     const QPoint at = pointAt(chart, GetParam().seconds);
-    EXPECT_EQ(chart.readoutAt(at), QString::fromUtf8(GetParam().expected));
+    EXPECT_EQ(chart.view()->readoutAt(at), QString::fromUtf8(GetParam().expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, ReadoutTest, ::testing::ValuesIn(kReadouts),
@@ -91,7 +91,7 @@ TEST(CursorReadout, NothingOutsideThePlotArea)
 {
     TChartfx chart;
     showCurves(chart);
-    const QRect area = chart.axisRect()->rect();
+    const QRect area = chart.view()->axisRect()->rect();
     ASSERT_FALSE(area.isEmpty());
     const QPoint outside[] = {
         {2, 2},
@@ -100,8 +100,8 @@ TEST(CursorReadout, NothingOutsideThePlotArea)
         {area.right() + 2, area.center().y()},
     };
     for (const QPoint& p : outside)
-        EXPECT_TRUE(chart.readoutAt(p).isEmpty()) << p.x() << "," << p.y();
-    EXPECT_FALSE(chart.readoutAt(area.center()).isEmpty());
+        EXPECT_TRUE(chart.view()->readoutAt(p).isEmpty()) << p.x() << "," << p.y();
+    EXPECT_FALSE(chart.view()->readoutAt(area.center()).isEmpty());
 }
 
 TEST(CursorReadout, HoveringShowsTheReadoutAsATooltip)
@@ -110,13 +110,13 @@ TEST(CursorReadout, HoveringShowsTheReadoutAsATooltip)
     showCurves(chart);
     const QPoint inside = pointAt(chart, 3723);
     hideToolTips();
-    QTest::mouseMove(&chart, inside);
+    QTest::mouseMove(chart.view(), inside);
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(),
               QStringLiteral("1:02:03\n...143005.txt: 7.20 V\n...090000.txt: 6.50 V"));
 
     hideToolTips();
-    QTest::mouseMove(&chart, QPoint(2, 2));
+    QTest::mouseMove(chart.view(), QPoint(2, 2));
     EXPECT_FALSE(QToolTip::isVisible());
     hideToolTips();
 }

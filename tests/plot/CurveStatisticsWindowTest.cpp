@@ -154,7 +154,7 @@ TEST_F(CurveStatisticsWindowTest, CopyButtonAndCtrlCCopyTheTableAsTabSeparatedTe
 // The readout tells the curves apart by their files' whole names; the legend stays short.
 TEST_F(CurveStatisticsWindowTest, TheReadoutNamesEachCurveByItsWholeFileName)
 {
-    TChartfx& chart = *rig.window->Graph1;
+    ChartView& chart = *rig.window->Graph1->view();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->inherits("QTipLabel"))
             w->hide();
@@ -166,8 +166,8 @@ TEST_F(CurveStatisticsWindowTest, TheReadoutNamesEachCurveByItsWholeFileName)
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Bat2_Chrg_05-03-2026_090000.txt: ")))
         << lines[2].toStdString();
-    EXPECT_EQ(chart.seriesLegend(0), QStringLiteral("...143005.txt"));
-    EXPECT_EQ(chart.seriesLegend(1), QStringLiteral("...090000.txt"));
+    EXPECT_EQ(rig.window->Graph1->model().seriesLegend(0), QStringLiteral("...143005.txt"));
+    EXPECT_EQ(rig.window->Graph1->model().seriesLegend(1), QStringLiteral("...090000.txt"));
 }
 
 // The working copy's name is shared: a second plot of the same file replaces the copy, and

@@ -37,7 +37,7 @@ protected:
         rig.window->show();
     }
     FileFollower* follower() { return rig.window->follower(); }
-    int pointsShown() const { return rig.window->Graph1->graph(0)->dataCount(); }
+    int pointsShown() const { return rig.window->Graph1->view()->graph(0)->dataCount(); }
     QAction* followEntry() { return rig.menuEntry(QStringLiteral("Follow File")); }
     void startFollowing()
     {
@@ -80,7 +80,8 @@ TEST_F(FileFollowTest, AFileGrowingByARecordPerLookIsReplottedAndAFullViewFollow
         EXPECT_EQ(rig.window->Graph1->NValues(), step.records);
         EXPECT_EQ(rig.window->Battery_Capacity_StaticText->text(),
                   QStringLiteral("  Estimated Battery Capacity: %1 mAH").arg(step.capacity));
-        EXPECT_DOUBLE_EQ(rig.window->Graph1->xAxis->range().upper, 30.0 * step.records / 3600);
+        EXPECT_DOUBLE_EQ(rig.window->Graph1->view()->xAxis->range().upper,
+                         30.0 * step.records / 3600);
         EXPECT_TRUE(rig.window->Graph1->showsFullRange());
     }
     // A look that finds nothing new changes nothing.
@@ -104,7 +105,7 @@ TEST_F(FileFollowTest, RecordsWrittenBeforeFollowingStartsAreShownAtTheFirstLook
 TEST_F(FileFollowTest, TheUsersZoomIsKept)
 {
     startFollowing();
-    TChartfx& chart = *rig.window->Graph1;
+    ChartView& chart = *rig.window->Graph1->view();
     const QPoint at = chart.axisRect()->rect().center();
     QWheelEvent wheel(at, chart.mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -189,7 +190,7 @@ TEST_F(FileFollowTest, OfferedOnlyWithASingleCurveAndStoppedByAnAddedOne)
     tick();
     // The next change would need a plot of one file, which would drop the added curve.
     EXPECT_FALSE(follower()->following());
-    EXPECT_EQ(rig.window->Graph1->graphCount(), 2);
+    EXPECT_EQ(rig.window->Graph1->view()->graphCount(), 2);
     EXPECT_EQ(pointsShown(), 10);
 }
 
@@ -219,11 +220,11 @@ TEST_F(FileFollowTest, AReplotWaitsWhileAnExchangeRuns)
     GraphWindowRig::append(file, records(10, 1));
     now += FileFollower::kInterval;
     w.follower()->check();
-    EXPECT_EQ(w.Graph1->graph(0)->dataCount(), 10);
+    EXPECT_EQ(w.Graph1->view()->graph(0)->dataCount(), 10);
     exchange = false;
     now += FileFollower::kInterval;
     w.follower()->check();
-    EXPECT_EQ(w.Graph1->graph(0)->dataCount(), 11);
+    EXPECT_EQ(w.Graph1->view()->graph(0)->dataCount(), 11);
     copies.deleteAll();
 }
 

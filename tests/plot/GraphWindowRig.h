@@ -41,8 +41,8 @@ inline std::string record(int seconds, int centivolts, const std::string& curren
 // The chart's context menu as the user opens it.
 inline QMenu* openChartMenu(TGraph_Form* window)
 {
-    emit window->Graph1->customContextMenuRequested(QPoint(200, 200));
-    const auto menus = window->Graph1->findChildren<QMenu*>();
+    emit window->Graph1->view()->customContextMenuRequested(QPoint(200, 200));
+    const auto menus = window->Graph1->view()->findChildren<QMenu*>();
     return menus.isEmpty() ? nullptr : menus.back();
 }
 

@@ -179,7 +179,7 @@ TEST_F(PlotReadTest, AReadInProgressLeavesTheWindowsGoingAndShowsItsProgress)
     hold.release();
     ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
     ASSERT_EQ(graphWindows().size(), 1u);
-    EXPECT_EQ(windows().Graph->Graph1->graph(0)->dataCount(), 50);
+    EXPECT_EQ(windows().Graph->Graph1->view()->graph(0)->dataCount(), 50);
     EXPECT_FALSE(progress->isVisible());
     EXPECT_TRUE(form->Plot_Volt_BitBtn->isEnabled());
 }
@@ -222,7 +222,7 @@ TEST_P(CancelTest, LeavesNothingOfTheReadAndNoCopy)
     if (graph) {
         EXPECT_EQ(graphWindows(), std::vector<TGraph_Form*>{graph});
         EXPECT_EQ(graph->Graph1->ThisSerie(), 0);
-        EXPECT_EQ(graph->Graph1->graphCount(), 1);
+        EXPECT_EQ(graph->Graph1->view()->graphCount(), 1);
         EXPECT_EQ(graph->curveFiles().size(), 1u);
         EXPECT_TRUE(graph->Add_Voltage_Curve_BitBtn->isEnabled());
         EXPECT_TRUE(QFileInfo::exists(first + QStringLiteral(".$tmp")));
@@ -316,7 +316,7 @@ TEST_F(PlotReadTest, AReadEndingInAnExchangeIsPlottedAfterIt)
         EXPECT_EQ(form->curveReads().size(), 1u);
     }
     ASSERT_EQ(graphWindows().size(), 1u);
-    EXPECT_EQ(windows().Graph->Graph1->graph(0)->dataCount(), 30);
+    EXPECT_EQ(windows().Graph->Graph1->view()->graph(0)->dataCount(), 30);
 }
 
 // The files the plot tests write: the button's read gives the chart, the estimate and the
@@ -353,14 +353,14 @@ void expectSameChart(TGraph_Form* a, TGraph_Form* b)
     EXPECT_EQ(a->Battery_Capacity_StaticText->isVisibleTo(a),
               b->Battery_Capacity_StaticText->isVisibleTo(b));
     EXPECT_EQ(a->Battery_Capacity_StaticText->text(), b->Battery_Capacity_StaticText->text());
-    EXPECT_EQ(a->Graph1->title(2), b->Graph1->title(2));
-    EXPECT_EQ(a->Graph1->yAxis->range(), b->Graph1->yAxis->range());
-    EXPECT_EQ(a->Graph1->xAxis->range(), b->Graph1->xAxis->range());
-    ASSERT_EQ(a->Graph1->graphCount(), b->Graph1->graphCount());
-    for (int s = 0; s < a->Graph1->graphCount(); ++s) {
-        EXPECT_EQ(a->Graph1->seriesLegend(s), b->Graph1->seriesLegend(s));
-        const auto da = a->Graph1->graph(s)->data();
-        const auto db = b->Graph1->graph(s)->data();
+    EXPECT_EQ(a->Graph1->model().title(2), b->Graph1->model().title(2));
+    EXPECT_EQ(a->Graph1->view()->yAxis->range(), b->Graph1->view()->yAxis->range());
+    EXPECT_EQ(a->Graph1->view()->xAxis->range(), b->Graph1->view()->xAxis->range());
+    ASSERT_EQ(a->Graph1->view()->graphCount(), b->Graph1->view()->graphCount());
+    for (int s = 0; s < a->Graph1->view()->graphCount(); ++s) {
+        EXPECT_EQ(a->Graph1->model().seriesLegend(s), b->Graph1->model().seriesLegend(s));
+        const auto da = a->Graph1->view()->graph(s)->data();
+        const auto db = b->Graph1->view()->graph(s)->data();
         ASSERT_EQ(da->size(), db->size()) << s;
         for (int i = 0; i < da->size(); ++i) {
             ASSERT_EQ(da->at(i)->key, db->at(i)->key) << s << " " << i;
@@ -398,7 +398,7 @@ TEST_P(SameAsUiThreadReadTest, ChartEstimateAndStatistics)
     ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
     ASSERT_TRUE(uiThread.addCurveFile(added));
     ASSERT_NO_FATAL_FAILURE(expectSameChart(button, &uiThread));
-    EXPECT_EQ(button->Graph1->graphCount(), 2);
+    EXPECT_EQ(button->Graph1->view()->graphCount(), 2);
     copies.deleteAll();
 }
 

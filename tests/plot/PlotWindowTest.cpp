@@ -118,13 +118,13 @@ TEST_F(PlotWindowTest, APlotShowsTheCurveTheEstimateAndTheFileName)
     EXPECT_TRUE(g->Battery_Capacity_StaticText->isVisible());
     EXPECT_EQ(g->Battery_Capacity_StaticText->text(),
               QStringLiteral("  Estimated Battery Capacity: 1000 mAH"));
-    EXPECT_EQ(g->Graph1->title(2), file);
-    EXPECT_EQ(g->Graph1->seriesLegend(0), QStringLiteral("...143005.txt"));
+    EXPECT_EQ(g->Graph1->model().title(2), file);
+    EXPECT_EQ(g->Graph1->model().seriesLegend(0), QStringLiteral("...143005.txt"));
     EXPECT_EQ(g->Graph1->NValues(), 240);
-    ASSERT_EQ(g->Graph1->graphCount(), 1);
-    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 240);
-    EXPECT_EQ(g->Graph1->graph(0)->pen().color(), QColor(255, 0, 0));
-    EXPECT_EQ(g->Graph1->yAxis->range(), QCPRange(5, 8)); // 6..6.239: 6 and 6
+    ASSERT_EQ(g->Graph1->view()->graphCount(), 1);
+    EXPECT_EQ(g->Graph1->view()->graph(0)->dataCount(), 240);
+    EXPECT_EQ(g->Graph1->view()->graph(0)->pen().color(), QColor(255, 0, 0));
+    EXPECT_EQ(g->Graph1->view()->yAxis->range(), QCPRange(5, 8)); // 6..6.239: 6 and 6
     EXPECT_DOUBLE_EQ(point(g, 0, 239).first, 7200.0 / 3600);
     EXPECT_TRUE(QFileInfo::exists(file + QStringLiteral(".$tmp")));
     // The chosen file's folder is where the next dialog starts.
@@ -137,8 +137,8 @@ TEST_F(PlotWindowTest, ALongFileNameKeepsItsEndAndStaysRightOfTheButton)
     const QString file = write(QString(150, QLatin1Char('d')) + name, ramp(20));
     TGraph_Form* g = plot(file);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->Graph1->title(2), file);
-    const QString shown = g->Graph1->shownTopTitle();
+    EXPECT_EQ(g->Graph1->model().title(2), file);
+    const QString shown = g->Graph1->view()->shownTopTitle();
     EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(name)) << shown.toStdString();
     // Nothing of the title is painted left of the button, where it began before.
@@ -191,7 +191,7 @@ TEST_P(EstimateWindowTest, LabelFromTheMiddleRecord)
     if (c.shown) {
         EXPECT_EQ(g->Battery_Capacity_StaticText->text(), c.caption);
     }
-    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), c.n);
+    EXPECT_EQ(g->Graph1->view()->graph(0)->dataCount(), c.n);
 }
 
 INSTANTIATE_TEST_SUITE_P(Middle, EstimateWindowTest, ::testing::ValuesIn(kEstimates), CaseName());
@@ -204,7 +204,7 @@ TEST_F(PlotWindowTest, RecordsThatCannotBeConvertedAreNeitherCountedNorPlotted)
     TGraph_Form* g = plot(write(QStringLiteral("a.txt"), text));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Graph1->NValues(), 5);
-    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 5);
+    EXPECT_EQ(g->Graph1->view()->graph(0)->dataCount(), 5);
     EXPECT_DOUBLE_EQ(point(g, 0, 4).second, 6.5);
 }
 
@@ -218,7 +218,7 @@ TEST_F(PlotWindowTest, ARecordOnALineLongerThanAnyOtherIsPlotted)
     TGraph_Form* g = plot(write(QStringLiteral("a.txt"), text));
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->Graph1->NValues(), 4);
-    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 4);
+    EXPECT_EQ(g->Graph1->view()->graph(0)->dataCount(), 4);
     EXPECT_EQ(point(g, 0, 2), std::make_pair(90.0 / 3600, 6.9));
     EXPECT_EQ(g->curveFiles().at(0).statistics.records, 4);
 }
@@ -241,14 +241,15 @@ TEST_F(PlotWindowTest, AddedCurvesShareThePointCountAndRepeatTheirLastRecord)
         EXPECT_EQ(point(g, 2, i), point(g, 2, 49)) << i;
     EXPECT_EQ(point(g, 1, 149).second, std::stod(volts(7.0 + 0.149)));
     EXPECT_FALSE(g->Battery_Capacity_StaticText->isVisible());
-    EXPECT_EQ(g->Graph1->title(2), QString());
-    EXPECT_EQ(g->Graph1->legendWidth(), 100);
-    EXPECT_EQ(g->Graph1->seriesLegend(2), QStringLiteral("...") + c50.right(10));
-    ASSERT_EQ(g->Graph1->graphCount(), 3);
-    EXPECT_EQ(g->Graph1->legend->itemCount(), 3);
+    EXPECT_EQ(g->Graph1->model().title(2), QString());
+    EXPECT_EQ(g->Graph1->model().legendWidth(), 100);
+    EXPECT_EQ(g->Graph1->model().seriesLegend(2), QStringLiteral("...") + c50.right(10));
+    ASSERT_EQ(g->Graph1->view()->graphCount(), 3);
+    EXPECT_EQ(g->Graph1->view()->legend->itemCount(), 3);
     for (int s = 0; s < 3; ++s)
-        EXPECT_EQ(g->Graph1->graph(s)->dataCount(), 150) << s;
-    EXPECT_NE(g->Graph1->graph(1)->pen().color(), g->Graph1->graph(0)->pen().color());
+        EXPECT_EQ(g->Graph1->view()->graph(s)->dataCount(), 150) << s;
+    EXPECT_NE(g->Graph1->view()->graph(1)->pen().color(),
+              g->Graph1->view()->graph(0)->pen().color());
 }
 
 // A record of 0.00 V is data like any other: drawn where it is, in a plot and after an
@@ -259,18 +260,18 @@ TEST_F(PlotWindowTest, ARecordOfZeroVoltsIsDrawn)
     TGraph_Form* g =
         plot(write(QStringLiteral("zero.txt"), records(5, withZero, [](int) { return "500"; })));
     ASSERT_NE(g, nullptr);
-    ASSERT_EQ(g->Graph1->graphCount(), 1);
-    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 5);
-    EXPECT_EQ(g->Graph1->graph(0)->data()->at(2)->value, 0.0);
-    EXPECT_EQ(g->Graph1->yAxis->range().lower, 0.0);
+    ASSERT_EQ(g->Graph1->view()->graphCount(), 1);
+    EXPECT_EQ(g->Graph1->view()->graph(0)->dataCount(), 5);
+    EXPECT_EQ(g->Graph1->view()->graph(0)->data()->at(2)->value, 0.0);
+    EXPECT_EQ(g->Graph1->view()->yAxis->range().lower, 0.0);
 
     add(g, write(QStringLiteral("longer.txt"), ramp(8, 6.5)));
-    ASSERT_EQ(g->Graph1->graphCount(), 2);
-    EXPECT_EQ(g->Graph1->graph(0)->dataCount(), 8);
+    ASSERT_EQ(g->Graph1->view()->graphCount(), 2);
+    EXPECT_EQ(g->Graph1->view()->graph(0)->dataCount(), 8);
     EXPECT_EQ(point(g, 0, 2), std::make_pair(90.0 / 3600, 0.0));
     EXPECT_EQ(point(g, 0, 7), point(g, 0, 4));
-    EXPECT_EQ(g->Graph1->graph(0)->data()->at(2)->value, 0.0);
-    EXPECT_EQ(g->Graph1->yAxis->range().lower, 0.0);
+    EXPECT_EQ(g->Graph1->view()->graph(0)->data()->at(2)->value, 0.0);
+    EXPECT_EQ(g->Graph1->view()->yAxis->range().lower, 0.0);
 }
 
 // A longer file added after the filled series: their new points repeat their last record
@@ -291,11 +292,11 @@ TEST_F(PlotWindowTest, ALongerCurveAddedLaterExtendsEveryFilledSeries)
         EXPECT_EQ(point(g, 1, i), point(g, 1, 49)) << i;
     EXPECT_NE(point(g, 1, 48), point(g, 1, 49));
     // 8.649 is only in the second file: 9.51 rounds to 10, and 8.649 does not round to 8.
-    EXPECT_EQ(g->Graph1->yAxis->range(), QCPRange(5, 10));
-    ASSERT_EQ(g->Graph1->graphCount(), 3);
+    EXPECT_EQ(g->Graph1->view()->yAxis->range(), QCPRange(5, 10));
+    ASSERT_EQ(g->Graph1->view()->graphCount(), 3);
     for (int s = 0; s < 3; ++s)
-        EXPECT_EQ(g->Graph1->graph(s)->dataCount(), 150) << s;
-    EXPECT_DOUBLE_EQ(g->Graph1->graph(1)->data()->at(149)->value, std::stod(volts(8.6)));
+        EXPECT_EQ(g->Graph1->view()->graph(s)->dataCount(), 150) << s;
+    EXPECT_DOUBLE_EQ(g->Graph1->view()->graph(1)->data()->at(149)->value, std::stod(volts(8.6)));
 }
 
 // Both branches of the axis rule once the extremes span stored points. The added file's
@@ -328,7 +329,7 @@ TEST_P(AxisWindowTest, YAxisSpansEveryCurve)
     add(g, write(QStringLiteral("b.txt"),
                  records(
                      2, [&](int) { return volts(c.added); }, [](int) { return "1"; })));
-    EXPECT_EQ(g->Graph1->yAxis->range(), QCPRange(c.bottom, c.top));
+    EXPECT_EQ(g->Graph1->view()->yAxis->range(), QCPRange(c.bottom, c.top));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, AxisWindowTest, ::testing::ValuesIn(kAxes), CaseName());
@@ -340,7 +341,7 @@ TEST_F(PlotWindowTest, NineCurvesAreAddedAndTheTenthIsRefused)
     for (int k = 1; k <= 9; ++k)
         ASSERT_NO_FATAL_FAILURE(add(g, write(QStringLiteral("f%1.txt").arg(k), ramp(10 + k))));
     EXPECT_EQ(g->Graph1->ThisSerie(), 9);
-    EXPECT_EQ(g->Graph1->graphCount(), 10);
+    EXPECT_EQ(g->Graph1->view()->graphCount(), 10);
     EXPECT_TRUE(prompts().messages.empty());
     const auto dialogs = prompts().fileTitles.size();
     add(g, write(QStringLiteral("f10.txt"), ramp(30)));
@@ -401,13 +402,13 @@ TEST_P(FailedPlotTest, NoWindowIsLeft)
     EXPECT_FALSE(QFileInfo::exists(missing + QStringLiteral(".$tmp")));
     // And an added curve that fails changes nothing.
     prompts().messages.clear();
-    const auto legend = first->Graph1->seriesLegend(0);
+    const auto legend = first->Graph1->model().seriesLegend(0);
     prompts().fileAnswers.push_back(GetParam().cancel ? std::nullopt
                                                       : std::optional(missing.toStdString()));
     QTest::mouseClick(first->Add_Voltage_Curve_BitBtn, Qt::LeftButton);
     ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
     EXPECT_EQ(first->Graph1->ThisSerie(), 0);
-    EXPECT_EQ(first->Graph1->seriesLegend(0), legend);
+    EXPECT_EQ(first->Graph1->model().seriesLegend(0), legend);
     EXPECT_EQ(prompts().messages, GetParam().messages);
 }
 

@@ -240,13 +240,13 @@ TEST_F(CaptureReportTest, TheReportOfACapturedDischargeJudgesTheChargeAgainstThe
     const QImage page = pdfPage(pdf, 1, dpi);
     ASSERT_FALSE(page.isNull());
     const double margin = 15 / 25.4 * dpi;
-    const double scale = (page.width() - 2 * margin) / graph->Graph1->width();
+    const double scale = (page.width() - 2 * margin) / graph->Graph1->view()->width();
     std::vector<double> offsets;
     for (std::size_t i = records.size() / 10; i < records.size() * 6 / 10;
          i += records.size() / 10) {
         const double hours = records[i].seconds / 3600;
-        const double cx = graph->Graph1->xAxis->coordToPixel(hours);
-        const double cy = graph->Graph1->yAxis->coordToPixel(records[i].volts);
+        const double cx = graph->Graph1->view()->xAxis->coordToPixel(hours);
+        const double cy = graph->Graph1->view()->yAxis->coordToPixel(records[i].volts);
         const int x = static_cast<int>(std::lround(margin + cx * scale));
         std::vector<int> reds;
         for (int y = 0; y < page.height(); ++y) {
