@@ -36,6 +36,14 @@ wine_ready() {
       "$wineserver" -w
       touch "$WINEPREFIX/.cycler-ready"
     fi
+    # Wine's own Tahoma stands in for the dialog font, as on Windows; without it Qt's
+    # default font falls back to whatever font comes first, often a serif one.
+    local f
+    for f in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+      if [ -f "$f" ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/${f##*/}" ]; then
+        cp "$f" "$WINEPREFIX/drive_c/windows/Fonts/"
+      fi
+    done
     # A second server for the same prefix sees the first one and leaves at once.
     setsid "$wineserver" -p </dev/null >/dev/null 2>&1 9>&- || true
   ) 9>"$WINEPREFIX.lock"
