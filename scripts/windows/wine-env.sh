@@ -22,7 +22,8 @@ wine_dll_path() {
   printf '%s' "$out"
 }
 
-# Starts a persistent wineserver for the prefix, setting the prefix up first when it is new.
+# Starts a wineserver for the prefix that stays 10 minutes after its last program, setting
+# the prefix up first when it is new.
 # Without a server that stays, every program start pays for a new one, and the server that
 # lingers after it keeps the caller's output pipe open. Safe to call from parallel tests.
 wine_ready() {
@@ -30,7 +31,7 @@ wine_ready() {
   (
     flock 9
     if [ ! -f "$WINEPREFIX/.cycler-ready" ]; then
-      setsid "$wineserver" -p </dev/null >/dev/null 2>&1 9>&- || true
+      setsid "$wineserver" -p600 </dev/null >/dev/null 2>&1 9>&- || true
       "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- ||
         die "wineboot failed for $WINEPREFIX"
       "$wineserver" -w
@@ -45,7 +46,7 @@ wine_ready() {
       fi
     done
     # A second server for the same prefix sees the first one and leaves at once.
-    setsid "$wineserver" -p </dev/null >/dev/null 2>&1 9>&- || true
+    setsid "$wineserver" -p600 </dev/null >/dev/null 2>&1 9>&- || true
   ) 9>"$WINEPREFIX.lock"
 }
 
