@@ -22,31 +22,41 @@ wine_dll_path() {
   printf '%s' "$out"
 }
 
-# Starts a wineserver for the prefix that stays 10 minutes after its last program, setting
-# the prefix up first when it is new.
-# Without a server that stays, every program start pays for a new one, and the server that
-# lingers after it keeps the caller's output pipe open. Safe to call from parallel tests.
+# Runs a command with nothing of the caller's open files but /dev/null: Wine's session
+# programs (services.exe and the like) outlive the program that starts them, and would keep
+# its output pipe (a ctest's, a script's) open until the server ends.
+wine_detached() {
+  (
+    local fd
+    for fd in /proc/"$BASHPID"/fd/*; do
+      fd=${fd##*/}
+      if [ "$fd" -gt 2 ]; then eval "exec $fd>&-"; fi
+    done
+    exec setsid "$@" </dev/null >/dev/null 2>&1
+  )
+}
+
+# Sets the prefix up when it is new and starts its server and session programs, detached,
+# staying 10 minutes after the last program: without that every program start pays for a
+# new server. Safe to call from tests running in parallel.
 wine_ready() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
+    "$wineserver" -k0 2>/dev/null && [ -f "$WINEPREFIX/.cycler-ready" ] && exit 0
     if [ ! -f "$WINEPREFIX/.cycler-ready" ]; then
-      setsid "$wineserver" -p600 </dev/null >/dev/null 2>&1 9>&- || true
-      "$wine" wineboot -i </dev/null >/dev/null 2>&1 9>&- ||
-        die "wineboot failed for $WINEPREFIX"
+      wine_detached "$wine" wineboot -i || die "wineboot failed for $WINEPREFIX"
       "$wineserver" -w
+      # Wine's own Tahoma stands in for the dialog font, as on Windows; without it Qt's
+      # default font falls back to whatever font comes first, often a serif one.
+      local f
+      for f in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+        if [ -f "$f" ]; then cp "$f" "$WINEPREFIX/drive_c/windows/Fonts/"; fi
+      done
       touch "$WINEPREFIX/.cycler-ready"
     fi
-    # Wine's own Tahoma stands in for the dialog font, as on Windows; without it Qt's
-    # default font falls back to whatever font comes first, often a serif one.
-    local f
-    for f in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
-      if [ -f "$f" ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/${f##*/}" ]; then
-        cp "$f" "$WINEPREFIX/drive_c/windows/Fonts/"
-      fi
-    done
-    # A second server for the same prefix sees the first one and leaves at once.
-    setsid "$wineserver" -p600 </dev/null >/dev/null 2>&1 9>&- || true
+    wine_detached "$wineserver" -p600
+    wine_detached "$wine" cmd /c exit || true
   ) 9>"$WINEPREFIX.lock"
 }
 
@@ -60,7 +70,6 @@ wine_map_com() {
   "$wineserver" -k || true
   "$wineserver" -w || true
   wine_ready
-  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
   [ "$(readlink "$WINEPREFIX/dosdevices/com$n")" = "$path" ] ||
     die "COM$n of $WINEPREFIX does not lead to $path"
 }
