@@ -43,17 +43,24 @@ wine_ready() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    "$wineserver" -k0 2>/dev/null && [ -f "$WINEPREFIX/.cycler-ready" ] && exit 0
-    if [ ! -f "$WINEPREFIX/.cycler-ready" ]; then
-      wine_detached "$wine" wineboot -i || die "wineboot failed for $WINEPREFIX"
-      "$wineserver" -w
-      # Wine's own Tahoma stands in for the dialog font, as on Windows; without it Qt's
-      # default font falls back to whatever font comes first, often a serif one.
+    local ready="$WINEPREFIX/.cycler-ready" setup=2
+    "$wineserver" -k0 2>/dev/null && [ "$(cat "$ready" 2>/dev/null)" = "$setup" ] && exit 0
+    if [ "$(cat "$ready" 2>/dev/null)" != "$setup" ]; then
+      "$wineserver" -k 2>/dev/null || true
+      if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wine_detached "$wine" wineboot -i || die "wineboot failed for $WINEPREFIX"
+      fi
+      # The windows ask for Arial and the dialog font: Liberation Sans has Arial's metrics,
+      # and Wine's own Tahoma is the dialog font as on Windows. Without them Qt falls back
+      # to whichever font comes first, often a serif one.
       local f
       for f in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
         if [ -f "$f" ]; then cp "$f" "$WINEPREFIX/drive_c/windows/Fonts/"; fi
       done
-      touch "$WINEPREFIX/.cycler-ready"
+      wine_detached "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial \
+        /t REG_SZ /d 'Liberation Sans' /f || die "could not set the fonts of $WINEPREFIX"
+      "$wineserver" -w
+      echo "$setup" >"$ready"
     fi
     wine_detached "$wineserver" -p600
     wine_detached "$wine" cmd /c exit || true
@@ -65,8 +72,8 @@ wine_ready() {
 wine_map_com() {
   local n=$1 path=$2
   wine_ready
-  "$wine" reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$path" /f \
-    </dev/null >/dev/null 2>&1 || die "could not map COM$n to $path"
+  wine_detached "$wine" reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$path" /f ||
+    die "could not map COM$n to $path"
   "$wineserver" -k || true
   "$wineserver" -w || true
   wine_ready
