@@ -20,9 +20,12 @@ EXPECTED = {
     "log": (["L", "S", "K"], [500, 500]),
     "reading": (["S"] + ["V"] * 30, [500] + [150] * 29),
 }
-# The simulator stamps a command when it reads it, which may be a little before the pause
-# that follows the previous read has run out only by the stamp's rounding.
-EARLY_MS = 3
+# The simulator answers S, L, K and V, not R and U.
+ANSWERED = "SLKV"
+# The simulator stamps a command when it reads it: a late read of one command (a busy
+# machine) shortens the gap to the next by as much, and Windows timers may end a sleep a
+# little early. A pause cut short by more than that shows.
+EARLY_MS = 10
 # Windows timers tick every 15.6 ms and Wine's sleep and event processing add their own
 # delays on a loaded 2-core machine: 60 ms plus a tenth of the pause. Still far less than the
 # shortest pause (150 ms), so a pause that is missing, doubled or cut short shows.
@@ -85,6 +88,9 @@ def normalize(trace_path, steps_path):
                 failures.append(f"{name}: {gap:.0f} ms before command {i + 1} "
                                 f"({escape(command)!r}), the program waits {pauses[i - 1]} ms")
             print(f"{name} C{i + 1} {escape(command)} {gap:.1f}")
+        wanted = sum(1 for c in got if c in ANSWERED)
+        if len(answers) != wanted:
+            failures.append(f"{name}: {len(answers)} answers went out, expected {wanted}")
         for i, answer in enumerate(answers):
             print(f"{name} A{i + 1} {answer[:1]} {len(answer)}")
     for f in failures:
