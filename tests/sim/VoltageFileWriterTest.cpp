@@ -54,8 +54,7 @@ constexpr std::time_t kStart = 1772721000;
 std::string nameAt(const std::string& prefix, std::int64_t ms)
 {
     const std::time_t t = kStart + static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
+    const std::tm tm = *std::gmtime(&t);
     char text[80];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d_%02d%02d%02d.txt", tm.tm_mday, tm.tm_mon + 1,
                   tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
