@@ -69,6 +69,8 @@ class EndFromOutside : public SimWindowTest {
 protected:
     void SetUp() override
     {
+        if (const std::string why = testplatform::endThisProcessUnavailable(); !why.empty())
+            GTEST_SKIP() << why;
         SimWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(startOnDesktop());
     }

@@ -1,5 +1,6 @@
 // Reading a report's files ahead gives what reading each at its turn gives.
 #include "CurvePrefetch.h"
+#include "TestPlatform.h"
 #include "WorkingCopies.h"
 
 #include <QDir>
@@ -102,8 +103,9 @@ TEST(CurvePrefetch, AFileUnderTwoNamesIsReadOnceAtATime)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
-    ASSERT_TRUE(
-        QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
+    ASSERT_TRUE(testplatform::folderLink(
+        QFile::encodeName(dir.filePath(QStringLiteral("real"))).toStdString(),
+        QFile::encodeName(dir.filePath(QStringLiteral("link"))).toStdString()));
     const QString real = dir.filePath(QStringLiteral("real/a.txt"));
     const QString linked = dir.filePath(QStringLiteral("link/a.txt"));
     writeRamp(real, 5000, 9.9, 400);

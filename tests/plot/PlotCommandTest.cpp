@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,6 +122,7 @@ struct OutCase {
     int code;
     enum After { Png, Pdf, AsBefore } after;
     const char* told; // in what is written to the error stream
+    int error = 0;    // and the system's words for this failure
 };
 
 const OutCase kOuts[] = {
@@ -138,7 +140,7 @@ const OutCase kOuts[] = {
     {"a_folder_in_the_way", "a.txt", "out.png", OutCase::Folder, false, 1, OutCase::AsBefore,
      "Cannot write the image"},
     {"no_such_folder", "a.txt", "none/out.png", OutCase::None, false, 1, OutCase::AsBefore,
-     "No such file or directory"},
+     "Cannot write the image", ENOENT},
     {"a_fifo_is_not_plotted", "fifo", "out.png", OutCase::OldBytes, false, 1, OutCase::AsBefore,
      "File Not Found !"},
 };
@@ -190,6 +192,9 @@ TEST_P(ImageOutTest, OutIsReplacedWholeOrKept)
 
     EXPECT_EQ(code, c.code) << told;
     EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    if (c.error) {
+        EXPECT_NE(told.find(testplatform::fileErrorText(c.error)), std::string::npos) << told;
+    }
     QStringList entriesAfter = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QStringList expected = entriesBefore;
     if (!QFileInfo::exists(out) || c.before == OutCase::None)

@@ -457,6 +457,8 @@ TEST_F(PlotWindowTest, EachGraphWindowAddsToItselfAndClosesItself)
 // Ended by a signal, the program does what a close does, though not inside an exchange.
 TEST_F(PlotWindowTest, EndedFromOutsideItDeletesItsCopiesOnceTheExchangeHasEnded)
 {
+    if (const std::string why = testplatform::endThisProcessUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const QString a = write(QStringLiteral("a.txt"), ramp(5));
     ASSERT_NE(plot(a), nullptr);
     const QString copy = a + QStringLiteral(".$tmp");

@@ -1,5 +1,6 @@
 // `cycler-config --plot FILE... --report OUT.pdf`: the program itself, without a display.
 #include "ProgramRun.h"
+#include "TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,8 @@ struct RatedCase {
 
 TEST(TestReportProgram, TheRatedCapacityAndThresholdFromTheCommandLine)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const RatedCase cases[] = {
         {"rated given", {"--rated", "1000"}, "800\\s+1000\\s+80.0 %\\s+Pass"},
         {"a stricter threshold",
@@ -112,6 +115,8 @@ TEST(TestReportProgram, TheRatedCapacityAndThresholdFromTheCommandLine)
 
 TEST(TestReportProgram, ThePaperIsTheLocalesLetterOrA4)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const struct {
         const char* locale;
         const char* size;

@@ -49,9 +49,14 @@ TEST(WorkingCopies, ACopyHasTheFilesBytesAndNoWiderPermissions)
     EXPECT_EQ(read(made.path), bytes);
     constexpr auto kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    EXPECT_EQ(QFileInfo(made.path).permissions() & kOthers, QFile::Permissions());
+    const std::string noModes = testplatform::modeBitsUnavailable();
+    if (noModes.empty()) {
+        EXPECT_EQ(QFileInfo(made.path).permissions() & kOthers, QFile::Permissions());
+    }
     copies.deleteAll();
     EXPECT_FALSE(QFileInfo::exists(made.path));
+    if (!noModes.empty())
+        GTEST_SKIP() << "bytes and deletion checked, permissions not: " << noModes;
 }
 
 TEST(WorkingCopies, ALinkInTheCopysPlaceIsReplacedNotWrittenThrough)

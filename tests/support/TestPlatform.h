@@ -14,6 +14,13 @@ void unsetEnvironment(const char* name);
 void timeZoneChanged();
 long processId();
 
+// The system's words for a failed file call, for the failure POSIX names `posixErrno`
+// (ENOTDIR, EISDIR, ENOENT for a missing folder): what the program reports as the reason.
+std::string fileErrorText(int posixErrno);
+
+// How a program's text output (stdout, stderr) ends its lines here.
+const char* textLineEnd();
+
 // A FIFO, which holds an open for reading until something writes to it.
 std::string fifoUnavailable();
 bool makeFifo(const std::string& path);
@@ -24,6 +31,15 @@ void releaseFifo(const std::string& path);
 std::string endlessDeviceUnavailable();
 const char* endlessDevice();
 const char* emptyDevice();
+
+// Files whose access is the POSIX mode bits (QFileInfo::permissions tells who may read).
+std::string modeBitsUnavailable();
+
+// The tests' PDF readers (pdftotext, pdftoppm, pdfinfo): Linux programs.
+std::string pdfToolsUnavailable();
+
+// A second name for a folder.
+bool folderLink(const std::string& existing, const std::string& link);
 
 // A second name for the same file.
 bool hardLink(const std::string& existing, const std::string& link);

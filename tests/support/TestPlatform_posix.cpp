@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -32,6 +33,16 @@ long processId()
     return static_cast<long>(::getpid());
 }
 
+std::string fileErrorText(int posixErrno)
+{
+    return std::strerror(posixErrno);
+}
+
+const char* textLineEnd()
+{
+    return "\n";
+}
+
 std::string fifoUnavailable()
 {
     return {};
@@ -58,6 +69,21 @@ const char* endlessDevice()
 const char* emptyDevice()
 {
     return "/dev/null";
+}
+
+std::string modeBitsUnavailable()
+{
+    return {};
+}
+
+std::string pdfToolsUnavailable()
+{
+    return {};
+}
+
+bool folderLink(const std::string& existing, const std::string& link)
+{
+    return ::symlink(existing.c_str(), link.c_str()) == 0;
 }
 
 bool hardLink(const std::string& existing, const std::string& link)

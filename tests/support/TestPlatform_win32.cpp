@@ -1,6 +1,9 @@
 #include "TestPlatform.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 
@@ -32,6 +35,39 @@ long processId()
     return static_cast<long>(::GetCurrentProcessId());
 }
 
+std::string fileErrorText(int posixErrno)
+{
+    // What the file calls answer where POSIX answers so.
+    DWORD code = 0;
+    switch (posixErrno) {
+    case ENOTDIR:
+        code = ERROR_PATH_NOT_FOUND;
+        break;
+    case EISDIR:
+        code = ERROR_ACCESS_DENIED;
+        break;
+    case ENOENT:
+        code = ERROR_FILE_NOT_FOUND;
+        break;
+    default:
+        return std::strerror(posixErrno);
+    }
+    char* text = nullptr;
+    const DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string words(text ? text : "", length);
+    ::LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r'))
+        words.pop_back();
+    return words;
+}
+
+const char* textLineEnd()
+{
+    return "\r\n";
+}
+
 std::string fifoUnavailable()
 {
     return "Windows has no FIFOs in the file system";
@@ -53,6 +89,27 @@ const char* endlessDevice()
 const char* emptyDevice()
 {
     return "NUL";
+}
+
+std::string modeBitsUnavailable()
+{
+    return "Windows files have access lists, not mode bits; a copy takes its folder's access";
+}
+
+std::string pdfToolsUnavailable()
+{
+    return "the PDF readers the test checks the report with (pdftotext, pdftoppm, pdfinfo) "
+           "are Linux programs, which a Windows test cannot start";
+}
+
+bool folderLink(const std::string& existing, const std::string& link)
+{
+    // The system takes a link's target only with its own separators.
+    std::string target = existing;
+    std::replace(target.begin(), target.end(), '/', '\\');
+    return ::CreateSymbolicLinkA(link.c_str(), target.c_str(),
+                                 SYMBOLIC_LINK_FLAG_DIRECTORY |
+                                     SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
 }
 
 bool hardLink(const std::string& existing, const std::string& link)
