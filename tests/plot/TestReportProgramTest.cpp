@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -145,7 +147,7 @@ struct FailCase {
     const char* name;
     // Prepares the folder and gives OUT; false when this user cannot be refused there.
     std::function<bool(const QString& dir, QString& out)> prepare;
-    const char* reasonHas;
+    std::string reasonHas;
 };
 
 TEST(TestReportProgram, AFailedWriteLeavesOutAsItWasAndSaysWhy)
@@ -156,7 +158,7 @@ TEST(TestReportProgram, AFailedWriteLeavesOutAsItWasAndSaysWhy)
              out = dir + "/missing/out.pdf";
              return true;
          },
-         "No such file"},
+         testplatform::fileErrorText(ENOENT)},
         {"a read-only folder",
          [](const QString& dir, QString& out) {
              QDir(dir).mkdir("ro");
@@ -208,7 +210,7 @@ TEST(TestReportProgram, AFailedWriteLeavesOutAsItWasAndSaysWhy)
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.contains("Cannot write the report to " + out + ": "))
             << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.reasonHas)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromStdString(c.reasonHas))) << r.err.toStdString();
         EXPECT_EQ(QFileInfo(out).isFile(), existed);
         EXPECT_EQ(contents(out), before);
         EXPECT_EQ(QDir(QFileInfo(out).path()).entryList(QDir::AllEntries), folderBefore)

@@ -135,6 +135,10 @@ std::string endingName(int ending)
 
 std::string endThisProcessUnavailable()
 {
+    // Wine has no console to send the events on for a program started without a terminal.
+    if (::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version"))
+        return "under Wine a program started without a terminal has no console whose Ctrl+C "
+               "or Ctrl+Break could be sent";
     return {};
 }
 bool endThisProcess(int ending)
