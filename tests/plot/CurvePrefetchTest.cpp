@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, CurvePrefetchTest, ::testing::ValuesIn(kOrders)
 // One file named through a linked folder too has one working copy: read one after the other.
 TEST(CurvePrefetch, AFileUnderTwoNamesIsReadOnceAtATime)
 {
+    if (const std::string why = testplatform::folderLinkUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
     ASSERT_TRUE(testplatform::folderLink(

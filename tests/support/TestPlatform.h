@@ -39,6 +39,7 @@ std::string modeBitsUnavailable();
 std::string pdfToolsUnavailable();
 
 // A second name for a folder.
+std::string folderLinkUnavailable();
 bool folderLink(const std::string& existing, const std::string& link);
 
 // A second name for the same file.

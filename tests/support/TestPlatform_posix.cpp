@@ -81,6 +81,11 @@ std::string pdfToolsUnavailable()
     return {};
 }
 
+std::string folderLinkUnavailable()
+{
+    return {};
+}
+
 bool folderLink(const std::string& existing, const std::string& link)
 {
     return ::symlink(existing.c_str(), link.c_str()) == 0;

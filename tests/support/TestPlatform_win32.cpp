@@ -16,6 +16,11 @@ namespace {
 // cannot be sent.
 constexpr DWORD kEndings[] = {CTRL_C_EVENT, CTRL_BREAK_EVENT};
 constexpr const char* kEndingNames[] = {"Ctrl+C", "Ctrl+Break"};
+bool underWine()
+{
+    return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version");
+}
+
 } // namespace
 
 void setEnvironment(const char* name, const char* value)
@@ -46,8 +51,8 @@ std::string fileErrorText(int posixErrno)
     case EISDIR:
         code = ERROR_ACCESS_DENIED;
         break;
-    case ENOENT:
-        code = ERROR_FILE_NOT_FOUND;
+    case ENOENT: // a folder on the way is missing
+        code = ERROR_PATH_NOT_FOUND;
         break;
     default:
         return std::strerror(posixErrno);
@@ -58,7 +63,7 @@ std::string fileErrorText(int posixErrno)
         nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string words(text ? text : "", length);
     ::LocalFree(text);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r'))
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' '))
         words.pop_back();
     return words;
 }
@@ -102,6 +107,13 @@ std::string pdfToolsUnavailable()
            "are Linux programs, which a Windows test cannot start";
 }
 
+std::string folderLinkUnavailable()
+{
+    if (underWine())
+        return "Wine 8 answers a folder's symbolic link as made but makes none";
+    return {};
+}
+
 bool folderLink(const std::string& existing, const std::string& link)
 {
     // The system takes a link's target only with its own separators.
@@ -136,7 +148,7 @@ std::string endingName(int ending)
 std::string endThisProcessUnavailable()
 {
     // Wine has no console to send the events on for a program started without a terminal.
-    if (::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version"))
+    if (underWine())
         return "under Wine a program started without a terminal has no console whose Ctrl+C "
                "or Ctrl+Break could be sent";
     return {};
