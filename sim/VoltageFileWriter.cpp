@@ -23,8 +23,8 @@ constexpr std::int64_t kLongestJobMs = 400LL * 24 * 3'600'000;
 voltagefile::LocalDateTime localTime(std::time_t start, std::int64_t ms)
 {
     const std::time_t t = start + static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    // One thread writes the files; std::localtime is what both platforms' libraries have.
+    const std::tm tm = *std::localtime(&t);
     return {tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

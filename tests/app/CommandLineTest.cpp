@@ -8,6 +8,7 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -166,6 +167,8 @@ QStringList helpSynopsis(const QString& help)
 
 TEST(CommandLineTest, ManPageAndHelpShowTheOptionsTheProgramTakes)
 {
+    if (std::string_view(CYCLER_MAN_PAGE).empty())
+        GTEST_SKIP() << "this build makes no man page (the Windows build ships none)";
     const QString help = parseCommandLine({"cycler-config", "--help"}, "9.8.7").text;
     QString warnings;
     const QString page = renderedManPage(&warnings);

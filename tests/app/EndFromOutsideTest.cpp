@@ -11,6 +11,7 @@
 #include "LogDecode.h"
 #include "QtPrompts.h"
 #include "QuitSignals.h"
+#include "TestPlatform.h"
 
 #include <QApplication>
 #include <QFile>
@@ -68,6 +69,8 @@ class EndFromOutside : public SimWindowTest {
 protected:
     void SetUp() override
     {
+        if (const std::string why = testplatform::endThisProcessUnavailable(); !why.empty())
+            GTEST_SKIP() << why;
         SimWindowTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(startOnDesktop());
     }
@@ -102,7 +105,8 @@ public:
     }
 
     // Runs the program's event loop as main does, with its signal handling: `start` runs
-    // from the loop, and SIGTERM, then SIGINT, are sent to the process once `up` holds.
+    // from the loop, and the first two ways of ending it from outside (SIGTERM, then SIGINT;
+    // Ctrl+C, then Ctrl+Break) reach the process once `up` holds.
     // Every message box that comes up is recorded; one still up a while after the signals
     // is answered Abort from here and counted, so a lost end fails the test instead of
     // hanging it. Returns what exec returned.
@@ -123,8 +127,9 @@ public:
             }
             if (!raised && up()) {
                 raised = true;
-                ::raise(SIGTERM);
-                ::raise(SIGINT);
+                for (const int ending : {0, 1})
+                    EXPECT_TRUE(testplatform::endThisProcess(ending))
+                        << testplatform::endingName(ending);
                 return;
             }
             if (box && raised && ++turnsUp > 200) {

@@ -2,6 +2,7 @@
 
 #include "ComPort.h"
 #include "Hex.h"
+#include "TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -125,11 +126,11 @@ TEST(ComPortTest, ProcessEnvironment)
     const cyclerlink::DeviceNaming platform = [](int port) {
         return "platform-" + std::to_string(port);
     };
-    ::setenv("CYCLER_COM6", "/tmp/cycler-link", 1);
+    testplatform::setEnvironment("CYCLER_COM6", "/tmp/cycler-link");
     EXPECT_EQ(cyclerlink::comDevicePath(6, platform), "/tmp/cycler-link");
-    ::setenv("CYCLER_COM6", "", 1);
+    testplatform::setEnvironment("CYCLER_COM6", "");
     EXPECT_EQ(cyclerlink::comDevicePath(6, platform), "platform-6");
-    ::unsetenv("CYCLER_COM6");
+    testplatform::unsetEnvironment("CYCLER_COM6");
     EXPECT_EQ(cyclerlink::comDevicePath(6, platform), "platform-6");
 }
 

@@ -1,6 +1,7 @@
 #include "FakeSerial.h"
 
 #include "QCCom32.h"
+#include "TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,9 @@ TEST(QCCom32DefaultDevice, OnlyTheEnvironmentNamesThePort)
     const Case cases[] = {{"/dev/pts/9", "/dev/pts/9"}, {"", ""}, {nullptr, ""}};
     for (const auto& c : cases) {
         if (c.value)
-            ::setenv("CYCLER_COM4", c.value, 1);
+            testplatform::setEnvironment("CYCLER_COM4", c.value);
         else
-            ::unsetenv("CYCLER_COM4");
+            testplatform::unsetEnvironment("CYCLER_COM4");
         linktest::FakeLine line;
         linktest::FakePrompts prompts;
         cyclerlink::TQCCom32 com(std::make_unique<linktest::FakeBackend>(line), prompts, {});
@@ -97,7 +98,7 @@ TEST(QCCom32DefaultDevice, OnlyTheEnvironmentNamesThePort)
         EXPECT_EQ(line.openedPaths, std::vector<std::string>{c.path})
             << (c.value ? c.value : "unset");
     }
-    ::unsetenv("CYCLER_COM4");
+    testplatform::unsetEnvironment("CYCLER_COM4");
 }
 
 TEST_F(QCCom32Test, OpenWhileOpenClosesFirst)

@@ -6,6 +6,7 @@
 #include "ExchangeGate.h"
 #include "Pixels.h"
 #include "Platform.h"
+#include "TestPlatform.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -438,7 +439,9 @@ TEST_F(MonitorWindowTest, TheBoxSwitchesTheTimerAndTheButtonAndTakesNoReading)
 // box's hint names the folder a tick then writes to.
 TEST_F(MonitorWindowTest, TheBoxsHintNamesTheFolderTheFilesGoTo)
 {
-    const QString folder = voltageFileFolder("/usr/bin", "/opt/cycler/bin", dir.path() + "/share");
+    // An install's folder, which its users do not write (here it is not even there).
+    const QString installed = dir.path() + "/installed/bin";
+    const QString folder = voltageFileFolder(installed, installed, dir.path() + "/share");
     ASSERT_EQ(folder, dir.path() + "/share/cycler-config");
     ASSERT_TRUE(QDir().mkpath(folder));
     app.reset();
@@ -684,7 +687,8 @@ TEST_P(UnwritableTest, ShowsFileErrorAndTheNextTickWrites)
     EXPECT_EQ(statusColour(), kRed);
     const QString hint = form->Status_Result_StaticText->toolTip();
     EXPECT_TRUE(hint.contains(path)) << hint.toStdString();
-    EXPECT_TRUE(hint.contains(QString::fromUtf8(std::strerror(c.error)))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QString::fromStdString(testplatform::fileErrorText(c.error))))
+        << hint.toStdString();
     expectIdleTimerRestarted();
     EXPECT_TRUE(form->Capture_Voltage_File_CheckBox->isChecked());
     EXPECT_TRUE(form->Volt_Read_Timer->isActive());
@@ -712,7 +716,7 @@ TEST_P(UnwritableTest, AMarkBesideTheBoxStaysUntilARecordIsWrittenAgain)
     const QString file = fileNameAt("Bat1_Dsch_", t0 + 500);
     QString path;
     ASSERT_NO_FATAL_FAILURE(buildBlocked(file, path));
-    const QString reason = QString::fromUtf8(std::strerror(c.error));
+    const QString reason = QString::fromStdString(testplatform::fileErrorText(c.error));
     auto* const mark = form->findChild<QLabel*>("Capture_File_Error_Mark");
     ASSERT_NE(mark, nullptr);
     showTabOf(form->Capture_Voltage_File_CheckBox);

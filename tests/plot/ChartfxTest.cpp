@@ -1,6 +1,7 @@
 // The chart layer's semantics the plot relies on, on a real chart (offscreen).
 #include "Pixels.h"
 #include "TChartfx.h"
+#include "TestPlatform.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,13 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -631,6 +629,8 @@ class FailedSaveTest : public ::testing::TestWithParam<FailedSaveCase> {};
 
 TEST_P(FailedSaveTest, NoRoomKeepsTheOldFileAndSaysWhy)
 {
+    if (const std::string why = testplatform::fileSizeLimitUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(GetParam().file));
     {
@@ -647,17 +647,14 @@ TEST_P(FailedSaveTest, NoRoomKeepsTheOldFileAndSaysWhy)
     chart.view()->reportError = [&](const QString& text) { told << text; };
     chart.view()->askImagePath = [&] { return path; };
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails as a full disk's does
-    rlimit small = limit;
-    small.rlim_cur = 2048;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    emit chart.view()->customContextMenuRequested(QPoint(100, 100));
-    QMenu* menu = chart.view()->findChild<QMenu*>();
-    ASSERT_NE(menu, nullptr);
-    menu->actions()[0]->trigger();
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    {
+        const testplatform::FileSizeLimit small(2048);
+        ASSERT_TRUE(small.set());
+        emit chart.view()->customContextMenuRequested(QPoint(100, 100));
+        QMenu* menu = chart.view()->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        menu->actions()[0]->trigger();
+    }
 
     EXPECT_EQ(told, QStringList{QStringLiteral("Cannot save the image to ") + path +
                                 QStringLiteral(": File too large")});

@@ -1,5 +1,6 @@
 // Reading a report's files ahead gives what reading each at its turn gives.
 #include "CurvePrefetch.h"
+#include "TestPlatform.h"
 #include "WorkingCopies.h"
 
 #include <QDir>
@@ -100,10 +101,13 @@ INSTANTIATE_TEST_SUITE_P(Orders, CurvePrefetchTest, ::testing::ValuesIn(kOrders)
 // One file named through a linked folder too has one working copy: read one after the other.
 TEST(CurvePrefetch, AFileUnderTwoNamesIsReadOnceAtATime)
 {
+    if (const std::string why = testplatform::folderLinkUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
-    ASSERT_TRUE(
-        QFile::link(dir.filePath(QStringLiteral("real")), dir.filePath(QStringLiteral("link"))));
+    ASSERT_TRUE(testplatform::folderLink(
+        QFile::encodeName(dir.filePath(QStringLiteral("real"))).toStdString(),
+        QFile::encodeName(dir.filePath(QStringLiteral("link"))).toStdString()));
     const QString real = dir.filePath(QStringLiteral("real/a.txt"));
     const QString linked = dir.filePath(QStringLiteral("link/a.txt"));
     writeRamp(real, 5000, 9.9, 400);

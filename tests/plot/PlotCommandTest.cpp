@@ -1,6 +1,7 @@
 // `--plot FILE... --image OUT` in process: the same windows, rendered, nothing shown.
 #include "PlotCommand.h"
 #include "Pixels.h"
+#include "TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,12 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -123,6 +122,7 @@ struct OutCase {
     int code;
     enum After { Png, Pdf, AsBefore } after;
     const char* told; // in what is written to the error stream
+    int error = 0;    // and the system's words for this failure
 };
 
 const OutCase kOuts[] = {
@@ -140,7 +140,7 @@ const OutCase kOuts[] = {
     {"a_folder_in_the_way", "a.txt", "out.png", OutCase::Folder, false, 1, OutCase::AsBefore,
      "Cannot write the image"},
     {"no_such_folder", "a.txt", "none/out.png", OutCase::None, false, 1, OutCase::AsBefore,
-     "No such file or directory"},
+     "Cannot write the image", ENOENT},
     {"a_fifo_is_not_plotted", "fifo", "out.png", OutCase::OldBytes, false, 1, OutCase::AsBefore,
      "File Not Found !"},
 };
@@ -150,10 +150,15 @@ class ImageOutTest : public ::testing::TestWithParam<OutCase> {};
 TEST_P(ImageOutTest, OutIsReplacedWholeOrKept)
 {
     const OutCase& c = GetParam();
+    const std::string why = c.noRoom ? testplatform::fileSizeLimitUnavailable()
+                            : c.plotted == std::string("fifo") ? testplatform::fifoUnavailable()
+                                                               : std::string();
+    if (!why.empty())
+        GTEST_SKIP() << why;
     QTemporaryDir dir;
     const QString plotted = dir.filePath(QString::fromLatin1(c.plotted));
     if (c.plotted == std::string("fifo"))
-        ASSERT_EQ(::mkfifo(QFile::encodeName(plotted).constData(), 0600), 0);
+        ASSERT_TRUE(testplatform::makeFifo(QFile::encodeName(plotted).toStdString()));
     else
         writeRamp(plotted, 10, 8.0);
     const QString out = dir.filePath(QString::fromLatin1(c.image));
@@ -172,21 +177,24 @@ TEST_P(ImageOutTest, OutIsReplacedWholeOrKept)
     const QStringList entriesBefore =
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    if (c.noRoom) {
-        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails as a full disk's does
-        rlimit small = limit;
-        small.rlim_cur = 4096;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int code = 0;
+    std::string told;
+    {
+        std::optional<testplatform::FileSizeLimit> small;
+        if (c.noRoom) {
+            small.emplace(4096);
+            ASSERT_TRUE(small->set());
+        }
+        ::testing::internal::CaptureStderr();
+        code = runPlotCommand({plotted}, out);
+        told = ::testing::internal::GetCapturedStderr();
     }
-    ::testing::internal::CaptureStderr();
-    const int code = runPlotCommand({plotted}, out);
-    const std::string told = ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
 
     EXPECT_EQ(code, c.code) << told;
     EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    if (c.error) {
+        EXPECT_NE(told.find(testplatform::fileErrorText(c.error)), std::string::npos) << told;
+    }
     QStringList entriesAfter = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     QStringList expected = entriesBefore;
     if (!QFileInfo::exists(out) || c.before == OutCase::None)

@@ -7,6 +7,7 @@
 #include "Graph.h"
 #include "QuitSignals.h"
 #include "TChartfx.h"
+#include "TestPlatform.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,12 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -361,6 +359,8 @@ struct FailCase {
     QString (*make)(const QString& dir) = [](const QString& dir) {
         return dir + QStringLiteral("/nothing.txt");
     };
+    // Why this platform has no such name, when it has none (the case skips).
+    std::string (*unavailable)() = nullptr;
 };
 
 const FailCase kFails[] = {
@@ -371,13 +371,15 @@ const FailCase kFails[] = {
      {"File Not Found !"},
      [](const QString& dir) {
          const QString path = dir + QStringLiteral("/fifo.txt");
-         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         EXPECT_TRUE(testplatform::makeFifo(QFile::encodeName(path).toStdString()));
          return path;
-     }},
+     },
+     testplatform::fifoUnavailable},
     {"endless_device",
      false,
      {"File Not Found !"},
-     [](const QString&) { return QStringLiteral("/dev/zero"); }},
+     [](const QString&) { return QString::fromLatin1(testplatform::endlessDevice()); },
+     testplatform::endlessDeviceUnavailable},
     {"folder",
      false,
      {"File Not Found !"},
@@ -392,6 +394,9 @@ class FailedPlotTest : public PlotWindowTest, public ::testing::WithParamInterfa
 
 TEST_P(FailedPlotTest, NoWindowIsLeft)
 {
+    if (GetParam().unavailable)
+        if (const std::string why = GetParam().unavailable(); !why.empty())
+            GTEST_SKIP() << why;
     TGraph_Form* first = plot(write(QStringLiteral("a.txt"), ramp(5)));
     ASSERT_NE(first, nullptr);
     const QString missing = GetParam().make(dir.path());
@@ -452,6 +457,8 @@ TEST_F(PlotWindowTest, EachGraphWindowAddsToItselfAndClosesItself)
 // Ended by a signal, the program does what a close does, though not inside an exchange.
 TEST_F(PlotWindowTest, EndedFromOutsideItDeletesItsCopiesOnceTheExchangeHasEnded)
 {
+    if (const std::string why = testplatform::endThisProcessUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const QString a = write(QStringLiteral("a.txt"), ramp(5));
     ASSERT_NE(plot(a), nullptr);
     const QString copy = a + QStringLiteral(".$tmp");
@@ -460,8 +467,8 @@ TEST_F(PlotWindowTest, EndedFromOutsideItDeletesItsCopiesOnceTheExchangeHasEnded
     const QuitSignals ending([&] { form->endFromOutside([&] { ++quits; }); });
     {
         const ExchangeGate::Scope exchange(form->gate());
-        ::raise(SIGTERM);
-        ::raise(SIGHUP);
+        for (const int way : {0, testplatform::endingCount() - 1})
+            ASSERT_TRUE(testplatform::endThisProcess(way)) << testplatform::endingName(way);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         EXPECT_TRUE(QFileInfo::exists(copy)) << "deleted inside the exchange";

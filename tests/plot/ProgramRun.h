@@ -1,5 +1,7 @@
 #pragma once
 // The program as a report script runs it: the tests of the windowless commands.
+#include "TestPlatform.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -38,8 +40,13 @@ inline Outcome runProgram(const QStringList& arguments, const QString& locale = 
         p.kill();
         p.waitForFinished();
     }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError()), finished};
+    // Lines as the platform's text output ends them, told here with \n.
+    const auto text = [](const QByteArray& bytes) {
+        return QString::fromUtf8(bytes).replace(QString::fromLatin1(testplatform::textLineEnd()),
+                                                QStringLiteral("\n"));
+    };
+    return {p.exitCode(), text(p.readAllStandardOutput()), text(p.readAllStandardError()),
+            finished};
 }
 
 } // namespace plottest

@@ -10,10 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <sys/stat.h>
-#include <sys/types.h>
+#include <string>
 
 namespace {
 
@@ -84,6 +81,8 @@ TEST_P(NotAFileReportTest, IsRefusedAsNotFound)
     QTemporaryDir dir;
     const QString good = dir.filePath("good.txt");
     write(good, "000000, 8.00,500\r\n003600, 6.00,500\r\n");
+    if (const std::string why = plottest::unavailable(GetParam()); !why.empty())
+        GTEST_SKIP() << why;
     const QString name = GetParam().make(dir);
     const Outcome r = runProgram({"--plot", good, name, "--stats"});
     ASSERT_TRUE(r.finished) << "the report waits on " << name.toStdString();
@@ -103,7 +102,10 @@ TEST(PlotProgram, AShownPlotEndedFromOutsideDeletesItsWorkingCopy)
     const QString file = dir.filePath("a.txt");
     const QString copy = file + ".$tmp";
     write(file, "000030, 7.41,500\r\n000060, 7.40,500\r\n");
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    if (const std::string why = testplatform::endOtherProcessUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    for (int ending = 0; ending < testplatform::endingCount(); ++ending) {
+        const std::string signal = testplatform::endingName(ending);
         QProcess p;
         p.setProgram(QStringLiteral(CYCLER_CONFIG_PATH));
         p.setArguments({"--plot", file});
@@ -117,7 +119,7 @@ TEST(PlotProgram, AShownPlotEndedFromOutsideDeletesItsWorkingCopy)
         while (!QFile::exists(copy) && !deadline.hasExpired() && p.state() == QProcess::Running)
             p.waitForFinished(20);
         ASSERT_TRUE(QFile::exists(copy)) << p.readAllStandardError().toStdString();
-        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(testplatform::endOtherProcess(static_cast<long>(p.processId()), ending));
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << signal;
         EXPECT_EQ(p.exitCode(), 0) << signal;

@@ -1,5 +1,6 @@
 // `cycler-config --plot FILE... --report OUT.pdf`: the program itself, without a display.
 #include "ProgramRun.h"
+#include "TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <cstdio>
@@ -60,6 +63,8 @@ struct RatedCase {
 
 TEST(TestReportProgram, TheRatedCapacityAndThresholdFromTheCommandLine)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const RatedCase cases[] = {
         {"rated given", {"--rated", "1000"}, "800\\s+1000\\s+80.0 %\\s+Pass"},
         {"a stricter threshold",
@@ -112,6 +117,8 @@ TEST(TestReportProgram, TheRatedCapacityAndThresholdFromTheCommandLine)
 
 TEST(TestReportProgram, ThePaperIsTheLocalesLetterOrA4)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const struct {
         const char* locale;
         const char* size;
@@ -140,7 +147,7 @@ struct FailCase {
     const char* name;
     // Prepares the folder and gives OUT; false when this user cannot be refused there.
     std::function<bool(const QString& dir, QString& out)> prepare;
-    const char* reasonHas;
+    std::string reasonHas;
 };
 
 TEST(TestReportProgram, AFailedWriteLeavesOutAsItWasAndSaysWhy)
@@ -151,7 +158,7 @@ TEST(TestReportProgram, AFailedWriteLeavesOutAsItWasAndSaysWhy)
              out = dir + "/missing/out.pdf";
              return true;
          },
-         "No such file"},
+         testplatform::fileErrorText(ENOENT)},
         {"a read-only folder",
          [](const QString& dir, QString& out) {
              QDir(dir).mkdir("ro");
@@ -203,7 +210,7 @@ TEST(TestReportProgram, AFailedWriteLeavesOutAsItWasAndSaysWhy)
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.contains("Cannot write the report to " + out + ": "))
             << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(c.reasonHas)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromStdString(c.reasonHas))) << r.err.toStdString();
         EXPECT_EQ(QFileInfo(out).isFile(), existed);
         EXPECT_EQ(contents(out), before);
         EXPECT_EQ(QDir(QFileInfo(out).path()).entryList(QDir::AllEntries), folderBefore)

@@ -6,6 +6,7 @@
 #include "GraphWindowRig.h"
 #include "Pixels.h"
 #include "TChartfx.h"
+#include "TestPlatform.h"
 #include "TestReport.h"
 
 #include <QApplication>
@@ -150,6 +151,8 @@ protected:
 
 TEST_F(CaptureReportTest, TheReportOfACapturedDischargeJudgesTheChargeAgainstTheRatedCapacity)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     sim::DeviceOptions options;
     field(options.settings, sim::kFieldCapacity1) = 0x05;
     field(options.settings, sim::kFieldChrgDuration1) = 0x03;
@@ -301,6 +304,8 @@ protected:
 
 TEST_F(ReportWindowTest, TenCurvesAndALongLogAreAllThereAndNoLineIsCutAtAPageEdge)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     QStringList files;
     for (int f = 0; f < 10; ++f)
         files << writeRamp(dir.filePath(QStringLiteral("Bat%1_Dsch_0%2-03-2026_1430%3.txt")
@@ -400,6 +405,8 @@ TEST_F(ReportWindowTest, AReportThatCannotBeWrittenSaysWhyAndLeavesOutAsItWas)
 // the records plotted, so the size it traces them by is the file's as it was read.
 TEST_F(ReportWindowTest, AFileThatGrewSinceThePlotIsListedWithTheSizeItWasPlottedAt)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const QString file = writeRamp(dir.filePath("Bat1_Dsch_05-03-2026_143005.txt"), 50, 30, 8, 400);
     const qint64 plotted = QFileInfo(file).size();
     ASSERT_TRUE(window->plotFile(file));
@@ -485,6 +492,8 @@ TEST_F(ReportWindowTest, TheSaveDialogAsksBeforeReplacingTheNameTypedWithItsExte
 
 TEST(TestReport, ATableLongerThanAPageRepeatsItsHeaderOnEachPage)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     QTemporaryDir dir;
     report::Document d;
     d.made = QDateTime(QDate(2026, 3, 5), QTime(14, 30, 5));

@@ -16,10 +16,6 @@
 #include <future>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 QString write(const QString& path, const QByteArray& bytes, QFile::Permissions permissions)
@@ -53,9 +49,14 @@ TEST(WorkingCopies, ACopyHasTheFilesBytesAndNoWiderPermissions)
     EXPECT_EQ(read(made.path), bytes);
     constexpr auto kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    EXPECT_EQ(QFileInfo(made.path).permissions() & kOthers, QFile::Permissions());
+    const std::string noModes = testplatform::modeBitsUnavailable();
+    if (noModes.empty()) {
+        EXPECT_EQ(QFileInfo(made.path).permissions() & kOthers, QFile::Permissions());
+    }
     copies.deleteAll();
     EXPECT_FALSE(QFileInfo::exists(made.path));
+    if (!noModes.empty())
+        GTEST_SKIP() << "bytes and deletion checked, permissions not: " << noModes;
 }
 
 TEST(WorkingCopies, ALinkInTheCopysPlaceIsReplacedNotWrittenThrough)
@@ -128,9 +129,9 @@ const ReplacedCase kReplaced[] = {
      [](WorkingCopies&, const QString& file, const QString& copy) {
          // Kept under a second name, the old copy keeps its inode: the new one cannot reuse
          // the number.
-         EXPECT_EQ(::link(QFile::encodeName(copy).constData(),
-                          QFile::encodeName(copy + QStringLiteral(".kept")).constData()),
-                   0);
+         EXPECT_TRUE(testplatform::hardLink(
+             QFile::encodeName(copy).toStdString(),
+             QFile::encodeName(copy + QStringLiteral(".kept")).toStdString()));
          return replaceWith(copy, read(file).replace('7', '6'));
      }},
     {"a_link_in_its_place",
@@ -193,6 +194,8 @@ class NotAFileTest : public ::testing::TestWithParam<NotAFileCase> {};
 
 TEST_P(NotAFileTest, IsRefusedAsNotFoundWithoutWaiting)
 {
+    if (const std::string why = plottest::unavailable(GetParam()); !why.empty())
+        GTEST_SKIP() << why;
     QTemporaryDir dir;
     const QString name = GetParam().make(dir);
     WorkingCopies copies;
@@ -200,8 +203,7 @@ TEST_P(NotAFileTest, IsRefusedAsNotFoundWithoutWaiting)
     const bool answered = made.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     if (!answered) {
         // A writer lets the waiting open go, so that the test can end.
-        const int writer = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_NONBLOCK);
-        ::close(writer);
+        testplatform::releaseFifo(QFile::encodeName(name).toStdString());
     }
     ASSERT_TRUE(answered) << "the copy waits on " << name.toStdString();
     const WorkingCopies::Made m = made.get();

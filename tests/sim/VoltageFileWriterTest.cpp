@@ -3,6 +3,7 @@
 #include "VoltageFileWriter.h"
 #include "CurveStatistics.h"
 #include "RecordReader.h"
+#include "TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,10 @@ protected:
     {
         const char* tz = std::getenv("TZ");
         savedTz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-        setenv("TZ", "UTC", 1);
-        tzset();
+        testplatform::setEnvironment("TZ", "UTC");
+        testplatform::timeZoneChanged();
         folder_ = fs::temp_directory_path() /
-                  ("voltage-files-" + std::to_string(::getpid()) + "-" +
+                  ("voltage-files-" + std::to_string(testplatform::processId()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
     }
@@ -38,10 +39,10 @@ protected:
     {
         fs::remove_all(folder_);
         if (savedTz_)
-            setenv("TZ", savedTz_->c_str(), 1);
+            testplatform::setEnvironment("TZ", savedTz_->c_str());
         else
-            unsetenv("TZ");
-        tzset();
+            testplatform::unsetEnvironment("TZ");
+        testplatform::timeZoneChanged();
     }
 
     std::optional<std::string> savedTz_;
@@ -54,8 +55,7 @@ constexpr std::time_t kStart = 1772721000;
 std::string nameAt(const std::string& prefix, std::int64_t ms)
 {
     const std::time_t t = kStart + static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
+    const std::tm tm = *std::gmtime(&t);
     char text[80];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d_%02d%02d%02d.txt", tm.tm_mday, tm.tm_mon + 1,
                   tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -92,7 +92,8 @@ std::int64_t stageEnd(sim::DeviceModel& model, std::int64_t fromMs)
 TEST_F(VoltageFileWriterTest, APeriodicJobGivesADischargeAndAChargeFileRecordedEvery30Seconds)
 {
     const sim::DeviceOptions options; // one 2000 mAh battery, 400 mA, then 200 mA for 12 h
-    const sim::VoltageFilesResult result = sim::writeVoltageFiles(options, folder_, kStart);
+    const sim::VoltageFilesResult result =
+        sim::writeVoltageFiles(options, folder_.string(), kStart);
     ASSERT_EQ(result.error, "");
     ASSERT_EQ(result.files.size(), 2u);
 
@@ -162,7 +163,8 @@ TEST_F(VoltageFileWriterTest, ARestorationJobOfTwoBatteriesGivesAFilePerStageUnt
         s[static_cast<std::size_t>(sim::kFieldCapacity1 - 1 + b)] = 5;     // 500 mAh
         s[static_cast<std::size_t>(sim::kFieldChrgDuration1 - 1 + b)] = 1; // 60 min
     }
-    const sim::VoltageFilesResult result = sim::writeVoltageFiles(options, folder_, kStart);
+    const sim::VoltageFilesResult result =
+        sim::writeVoltageFiles(options, folder_.string(), kStart);
     ASSERT_EQ(result.error, "");
     std::vector<std::string> prefixes;
     for (const sim::WrittenFile& file : result.files) {
@@ -186,7 +188,7 @@ TEST_F(VoltageFileWriterTest, AnExistingFileOfTheSameNameIsLeftAsItIs)
     fs::create_directories(folder_);
     const std::string first = folder_.string() + "/Bat1_Dsch_05-03-2026_143030.txt";
     std::ofstream(first, std::ios::binary) << "the user's own\r\n";
-    const sim::VoltageFilesResult result = sim::writeVoltageFiles({}, folder_, kStart);
+    const sim::VoltageFilesResult result = sim::writeVoltageFiles({}, folder_.string(), kStart);
     EXPECT_NE(result.error.find("exists"), std::string::npos) << result.error;
     EXPECT_EQ(linesOf(first), std::vector<std::string>{"the user's own\r"});
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
@@ -196,7 +198,8 @@ TEST_F(VoltageFileWriterTest, NoJobAtPowerUpGivesNoFile)
 {
     sim::DeviceOptions options;
     options.jobRunsAtPowerUp = false;
-    const sim::VoltageFilesResult result = sim::writeVoltageFiles(options, folder_, kStart);
+    const sim::VoltageFilesResult result =
+        sim::writeVoltageFiles(options, folder_.string(), kStart);
     EXPECT_EQ(result.error, "");
     EXPECT_TRUE(result.files.empty());
     EXPECT_TRUE(fs::is_empty(folder_));
