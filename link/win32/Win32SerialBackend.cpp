@@ -3,6 +3,7 @@
 #include "SystemText.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace cyclerlink {
 
@@ -174,32 +175,32 @@ long long Win32SerialBackend::write(std::string_view bytes)
     return static_cast<long long>(written);
 }
 
-int Win32SerialBackend::outputQueued()
+// Both queues' counts; also clears a line error (a framing error, an overrun), after which
+// the driver would otherwise hold the input back. Empty for a closed or gone port.
+std::optional<COMSTAT> Win32SerialBackend::commStatus()
 {
     if (handle_ == INVALID_HANDLE_VALUE)
-        return 0;
+        return std::nullopt;
     DWORD errors = 0;
     COMSTAT status{};
     if (!::ClearCommError(handle_, &errors, &status)) {
         failed();
-        return 0; // a gone device has nothing left to send
+        return std::nullopt;
     }
-    return static_cast<int>(std::min<DWORD>(status.cbOutQue, 1U << 30));
+    return status;
+}
+
+int Win32SerialBackend::outputQueued()
+{
+    const std::optional<COMSTAT> status = commStatus();
+    // A gone device has nothing left to send.
+    return status ? static_cast<int>(std::min<DWORD>(status->cbOutQue, 1U << 30)) : 0;
 }
 
 int Win32SerialBackend::queued()
 {
-    if (handle_ == INVALID_HANDLE_VALUE)
-        return 0;
-    // Also clears a line error (a framing error, an overrun), after which the driver would
-    // otherwise hold the input back.
-    DWORD errors = 0;
-    COMSTAT status{};
-    if (!::ClearCommError(handle_, &errors, &status)) {
-        failed();
-        return 0;
-    }
-    return static_cast<int>(std::min<DWORD>(status.cbInQue, kInputBound));
+    const std::optional<COMSTAT> status = commStatus();
+    return status ? static_cast<int>(std::min<DWORD>(status->cbInQue, kInputBound)) : 0;
 }
 
 std::string Win32SerialBackend::read(int maxBytes)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace cyclerlink {
@@ -40,6 +41,7 @@ public:
 
 private:
     bool failed(); // records the failure; loses the port when it says the device has gone
+    std::optional<COMSTAT> commStatus();
     void lose();
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
