@@ -43,7 +43,7 @@ wine_ready() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    local ready="$WINEPREFIX/.cycler-ready" setup=2
+    local ready="$WINEPREFIX/.cycler-ready" setup=3
     "$wineserver" -k0 2>/dev/null && [ "$(cat "$ready" 2>/dev/null)" = "$setup" ] && exit 0
     if [ "$(cat "$ready" 2>/dev/null)" != "$setup" ]; then
       "$wineserver" -k 2>/dev/null || true
@@ -52,9 +52,11 @@ wine_ready() {
       fi
       # The windows ask for Arial and the dialog font: Liberation Sans has Arial's metrics,
       # and Wine's own Tahoma is the dialog font as on Windows. Without them Qt falls back
-      # to whichever font comes first, often a serif one.
+      # to whichever font comes first, often a serif one. Liberation Sans 2 it is: of the
+      # system's 1.07 Wine draws every letter but the capital I.
       local f
-      for f in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+      for f in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+        /usr/share/fonts/truetype/liberation2/LiberationSans-*.ttf; do
         if [ -f "$f" ]; then cp "$f" "$WINEPREFIX/drive_c/windows/Fonts/"; fi
       done
       wine_detached "$wine" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial \
