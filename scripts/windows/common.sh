@@ -10,6 +10,9 @@ mingw_cc="$target-gcc-posix"
 mingw_cxx="$target-g++-posix"
 # The Qt for Windows must match the host Qt whose tools (moc, rcc, uic) it uses.
 qt_version=6.4.2
+# The Wine prefix the build and the tests of this tree run in, a prefix of the tree's own: a
+# run elsewhere that stops its server (another checkout's tests) cannot end this one's programs.
+tree_wineprefix="$root/build-windows/wine-prefix"
 # At most this many compile jobs for the libraries in the cache; the machine may be shared.
 jobs="${CYCLER_WINDOWS_JOBS:-$(($(nproc) < 8 ? $(nproc) : 8))}"
 
