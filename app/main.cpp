@@ -3,11 +3,14 @@
 #include "CurveStatisticsFile.h"
 #include "CyclerApplication.h"
 #include "PlotCommand.h"
+#include "QtStart.h"
 #include "QuitSignals.h"
+#include "StartUp.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char* argv[])
 {
@@ -16,6 +19,13 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine command = parseCommandLine(arguments, QStringLiteral(CYCLER_VERSION));
+    // A window of the program's own keeps away from the console it was started from:
+    // closing that console must not end it.
+    const bool windowless = command.action != CommandLine::Action::Run &&
+                            (command.action != CommandLine::Action::Plot || command.stats ||
+                             !command.image.isEmpty() || !command.report.isEmpty());
+    if (windowless)
+        useStartingConsole();
     switch (command.action) {
     case CommandLine::Action::Help:
     case CommandLine::Action::Version:
@@ -36,15 +46,16 @@ int main(int argc, char* argv[])
             return 0;
         }
         // An image or a report is made without showing a window, so it needs no display.
-        if ((!command.image.isEmpty() || !command.report.isEmpty()) &&
-            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (windowless && windowlessPlatform() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", windowlessPlatform());
         break;
     case CommandLine::Action::Run:
         break;
     }
 
+    std::optional<QtStartGuard> starting(std::in_place);
     QApplication qapp(argc, argv);
+    starting.reset();
     QApplication::setApplicationVersion(QStringLiteral(CYCLER_VERSION));
     if (command.action == CommandLine::Action::Plot)
         return runPlotCommand(command.files, command.image,

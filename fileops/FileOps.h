@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,15 @@ bool nameTooLong(const std::string& name);
 // at all: a short write (a full disk) is cut off again, so the file never holds part of a
 // record. Returns the reason when it failed.
 std::optional<std::string> appendWhole(const std::string& path, std::string_view record);
+
+// Writes `bytes` to `path` whole or not at all: into a new file beside it, which then
+// replaces it in one step. A file that was there keeps its permissions (on Windows its
+// attributes and access list too). On Windows a file another program holds open (a viewer, a
+// virus scanner's look) is tried again for about a second, `wait(ms)` between the tries;
+// then the reason says that it may be open in another program. Empty on success, else the
+// reason, and `path` is as it was.
+using Wait = std::function<void(unsigned ms)>;
+std::string replaceWhole(const std::string& path, std::string_view bytes, const Wait& wait = {});
 
 // Whether the program keeps its voltage files in its own folder `programDir`: not when
 // that folder is one the program's users never write (an install's or the system's

@@ -176,3 +176,47 @@ bool programFolderTakesFiles(const std::string& programDir, const std::string& i
 }
 
 } // namespace fileops
+
+namespace fileops {
+
+std::string replaceWhole(const std::string& path, std::string_view bytes, const Wait&)
+{
+    struct stat old {};
+    const bool existed = ::stat(path.c_str(), &old) == 0;
+    std::string temp;
+    int fd = -1;
+    for (unsigned n = 0; fd < 0 && n < 100; ++n) {
+        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        // 0666 less the umask, as any new file.
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return reason(errno);
+    }
+    if (fd < 0)
+        return reason(EEXIST);
+    int error = 0;
+    if (existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    for (std::size_t done = 0; !error && done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            error = put < 0 ? errno : ENOSPC;
+        else
+            done += static_cast<std::size_t>(put);
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temp.c_str());
+        return reason(error);
+    }
+    return {};
+}
+
+} // namespace fileops

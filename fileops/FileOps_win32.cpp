@@ -268,6 +268,120 @@ std::optional<std::string> appendWhole(const std::string& path, std::string_view
     return failure;
 }
 
+namespace {
+
+// Another program's open without delete sharing: a viewer's, or a virus scanner's look at a
+// file just made, which ends within a second.
+bool heldByAnother(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+           error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+// The waits between the tries: about a second in all.
+constexpr unsigned kHeldWaitsMs[] = {100, 200, 300, 400};
+
+DWORD moveOver(const std::wstring& temp, const std::wstring& target)
+{
+    return ::MoveFileExW(temp.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? ERROR_SUCCESS
+               : ::GetLastError();
+}
+
+// One try of putting `temp` in the place of `target`. Whether another program holds it is
+// asked first, with an open for deletion: a failed ReplaceFileW may leave a file of its own
+// (Wine's does). ReplaceFileW keeps what the old file had (its access list, creation time,
+// streams); where there is none, or the file system cannot do that, a plain move.
+DWORD replaceOnce(const std::wstring& temp, const std::wstring& target)
+{
+    const HANDLE probe = ::CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return heldByAnother(error) ? error : moveOver(temp, target);
+    }
+    ::CloseHandle(probe);
+    if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                       nullptr))
+        return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    return heldByAnother(error) ? error : moveOver(temp, target);
+}
+
+std::string writeAll(HANDLE h, std::string_view bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t left = bytes.size() - done;
+        const DWORD chunk = static_cast<DWORD>(left < (1u << 20) ? left : (1u << 20));
+        DWORD put = 0;
+        if (!::WriteFile(h, bytes.data() + done, chunk, &put, nullptr))
+            return lastErrorText();
+        if (put == 0)
+            return systemErrorText(ERROR_DISK_FULL);
+        done += put;
+    }
+    return ::FlushFileBuffers(h) ? std::string() : lastErrorText();
+}
+
+} // namespace
+
+std::string replaceWhole(const std::string& path, std::string_view bytes, const Wait& wait)
+{
+    const std::wstring target = wideFromUtf8(path);
+    std::wstring temp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (unsigned n = 0; h == INVALID_HANDLE_VALUE && n < 100; ++n) {
+        temp =
+            target + L".tmp" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(n);
+        h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            return lastErrorText();
+    }
+    if (h == INVALID_HANDLE_VALUE)
+        return systemErrorText(ERROR_FILE_EXISTS);
+    std::string error = writeAll(h, bytes);
+    if (!::CloseHandle(h) && error.empty())
+        error = lastErrorText();
+    if (!error.empty()) {
+        ::DeleteFileW(temp.c_str());
+        return error;
+    }
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // A folder or a read-only file is refused for good: no other program to wait for.
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::DeleteFileW(temp.c_str());
+        return systemErrorText(ERROR_ACCESS_DENIED);
+    }
+    const bool readOnly = exists && (attributes & FILE_ATTRIBUTE_READONLY);
+    // The old file's attributes (hidden, system) on the new one: ReplaceFileW keeps only
+    // some of them, and a plain move none.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (exists && (attributes & kKept))
+        ::SetFileAttributesW(temp.c_str(), attributes & kKept);
+    DWORD result = replaceOnce(temp, target);
+    for (const unsigned ms : kHeldWaitsMs) {
+        if (result == ERROR_SUCCESS || readOnly || !heldByAnother(result))
+            break;
+        if (wait)
+            wait(ms);
+        else
+            ::Sleep(ms);
+        result = replaceOnce(temp, target);
+    }
+    if (result == ERROR_SUCCESS)
+        return {};
+    ::DeleteFileW(temp.c_str());
+    std::string reason = systemErrorText(result);
+    if (!readOnly && heldByAnother(result))
+        reason += " The file may be open in another program.";
+    return reason;
+}
+
 bool programFolderTakesFiles(const std::string& programDir, const std::string&)
 {
     // Whether this user may write there is a question of the folder's access list, which

@@ -1,7 +1,9 @@
 #include "FileOps.h"
+#include "FileHold.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,6 +145,88 @@ TEST(FileOpsNames, OneComponentHoldsAtMost255Characters)
     for (const Case& c : {Case{1, false}, Case{255, false}, Case{256, true}, Case{1000, true}}) {
         SCOPED_TRACE(c.length);
         EXPECT_EQ(fileops::nameTooLong(std::string(c.length, 'a')), c.tooLong);
+    }
+}
+
+// The names in the folder: a replace leaves none of its own behind.
+std::vector<std::string> namesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FileOpsTest, ReplaceWritesWholeAndKeepsTheOldFilesMark)
+{
+    const std::string path = utf8(at("report.pdf"));
+    // A new name, then one that is there, bigger and smaller.
+    for (const std::string& bytes : {std::string("new"), std::string(300000, 'p'), std::string()}) {
+        SCOPED_TRACE(bytes.size());
+        EXPECT_EQ(fileops::replaceWhole(path, bytes), "");
+        EXPECT_EQ(contents(at("report.pdf")), bytes);
+        EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"report.pdf"});
+    }
+    ASSERT_TRUE(fileopstest::markFile(path)) << fileopstest::markName();
+    EXPECT_EQ(fileops::replaceWhole(path, "again"), "");
+    EXPECT_EQ(contents(at("report.pdf")), "again");
+    EXPECT_TRUE(fileopstest::isMarked(path)) << "the replacement lost " << fileopstest::markName();
+}
+
+TEST_F(FileOpsTest, ReplaceSaysWhyAndLeavesTheFileWhereItCannotBe)
+{
+    put(at("old.png"), "old");
+    for (const fs::path& p : {at("missing") / "new.png", dir_}) {
+        SCOPED_TRACE(utf8(p));
+        EXPECT_NE(fileops::replaceWhole(utf8(p), "new"), "");
+    }
+    EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"old.png"});
+}
+
+// Another program holds the file (a viewer): the replace tries again for about a second,
+// then says why and that the file may be open elsewhere, and the old file is untouched;
+// let go of within that time, the replace succeeds.
+TEST_F(FileOpsTest, ReplaceOfAFileAnotherProgramHoldsWaitsThenSaysSo)
+{
+    if (const std::string why = fileopstest::FileHold::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    struct Case {
+        const char* name;
+        int releaseAtWait; // 0: never
+    };
+    for (const Case c : {Case{"held throughout", 0}, Case{"let go of at the first wait", 1},
+                         Case{"let go of at the third wait", 3}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = utf8(at("report.pdf"));
+        put(at("report.pdf"), "old");
+        fileopstest::FileHold hold(path);
+        ASSERT_TRUE(hold.held());
+        std::vector<unsigned> waits;
+        const std::string error = fileops::replaceWhole(path, "new", [&](unsigned ms) {
+            waits.push_back(ms);
+            if (static_cast<int>(waits.size()) == c.releaseAtWait)
+                hold.release();
+        });
+        hold.release();
+        if (c.releaseAtWait == 0) {
+            EXPECT_NE(error.find("The file may be open in another program."), std::string::npos)
+                << error;
+            // The system's reason comes first.
+            EXPECT_GT(error.find("The file may be open"), 0u) << error;
+            EXPECT_EQ(contents(at("report.pdf")), "old");
+            unsigned total = 0;
+            for (const unsigned ms : waits)
+                total += ms;
+            EXPECT_GE(waits.size(), 3u);
+            EXPECT_GE(total, 800u);
+            EXPECT_LE(total, 1500u);
+        } else {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(contents(at("report.pdf")), "new");
+            EXPECT_EQ(waits.size(), static_cast<std::size_t>(c.releaseAtWait));
+        }
+        EXPECT_EQ(namesIn(dir_), std::vector<std::string>{"report.pdf"});
     }
 }
 

@@ -4,8 +4,9 @@
 # DLL a program or plugin there imports is either beside the program or one of Windows' own
 # (LIBDIRS, ;-separated, are where the build's other DLLs come from: none of those is); that
 # every DLL beside it is imported by something; that the plugins are the platform and the
-# style only; that cycler-config.exe is the only program; and that it carries its icon and
-# its version.
+# style only; that cycler-config.exe is the only program; that it is a program of the window
+# subsystem and carries its icon, its manifest and its version; and then that it runs from
+# there (package-run.sh).
 set -euo pipefail
 build=$1 version=$2 objdump=$3 windres=$4
 IFS=';' read -r -a libdirs <<<"$5"
@@ -80,5 +81,34 @@ if [ -f "$exe" ]; then
   grep -q "FILEVERSION ${major:-0}, ${minor:-0}, ${patch:-0}, 0" <<<"$resources" ||
     bad "cycler-config.exe's numeric file version is not $version"
 fi
-[ "$fail" -eq 0 ] && echo "the folder holds what cycler-config.exe loads, and nothing else"
+if [ -f "$exe" ]; then
+  # No console of its own opens beside its windows.
+  grep -q '^Subsystem[[:space:]]*00000002' <<<"$("$objdump" -p "$exe")" ||
+    bad "cycler-config.exe is not a program of the window subsystem"
+  # The manifest the loader reads (resource 1 of type 24), read back as XML.
+  manifest=$(awk '/^1 24 /{on=1; next} on && /^END/{exit} on && /^  "/' <<<"$resources")
+  problem=$(python3 -c '
+import re, sys, xml.etree.ElementTree as ET
+text = "".join(re.findall(r"^\s*\"(.*)\"\s*$", sys.stdin.read(), re.M))
+text = text.replace("\"\"", "\"").replace("\\n", "\n").replace("\\r", "\r")
+try:
+    root = ET.fromstring(text)
+except ET.ParseError as e:
+    sys.exit("no manifest, or not XML: %s" % e)
+def value(ns, tag):
+    found = root.find(".//{%s}%s" % (ns, tag))
+    return None if found is None else (found.text or "").strip()
+s2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+wants = [(value(s2016, "longPathAware"), "true", "longPathAware"),
+         (value(s2016, "dpiAwareness"), "PerMonitorV2", "dpiAwareness")]
+for got, want, what in wants:
+    if got != want:
+        sys.exit("%s is %r, not %r" % (what, got, want))
+ids = [e.get("Id") for e in root.iter("{urn:schemas-microsoft-com:compatibility.v1}supportedOS")]
+if "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}" not in ids:
+    sys.exit("supportedOS names no Windows 10: %s" % ids)
+' <<<"$manifest" 2>&1) || bad "cycler-config.exe's manifest: $problem"
+  "$(dirname "$0")/package-run.sh" "$dir" "$version" || fail=1
+fi
+[ "$fail" -eq 0 ] && echo "the folder holds what cycler-config.exe loads, and nothing else, and runs"
 exit "$fail"
