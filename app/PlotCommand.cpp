@@ -170,8 +170,10 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
         otherFiles->wait(); // what it still reads is not plotted, but its copies are deleted too
     QCoreApplication::processEvents(); // an end that came meanwhile is heard before the files
     if (ended) {
-        std::cerr << "Ended from outside: nothing was written\n";
-        code = 1;
+        // A window to be shown ends as its close would; what was to be written is not.
+        code = shown ? 0 : 1;
+        if (!shown)
+            std::cerr << "Ended from outside: nothing was written\n";
     } else if (plotted) {
         if (!report.out.isEmpty()) {
             const QString error = writeTestReport(*graph, copies, report);

@@ -40,7 +40,7 @@ QStringList copiesIn(const QString& folder)
 }
 
 struct EndCase {
-    int ending; // testplatform's ending
+    int ending;         // testplatform's ending
     const char* output; // --image or --report
 };
 
@@ -57,9 +57,8 @@ TEST_P(PlotCommandEndTest, StopsTheReadsWritesNothingAndLeavesNoCopy)
         arguments << dir.filePath(QStringLiteral("Bat1_Dsch_0%1-03-2026_143005.txt").arg(i + 1));
         ASSERT_NO_FATAL_FAILURE(writeFile(arguments.back(), 30 * i));
     }
-    const QString out = dir.filePath(std::string(c.output) == "--image"
-                                         ? QStringLiteral("out.png")
-                                         : QStringLiteral("out.pdf"));
+    const QString out = dir.filePath(
+        std::string(c.output) == "--image" ? QStringLiteral("out.png") : QStringLiteral("out.pdf"));
     arguments << QString::fromLatin1(c.output) << out;
 
     QProcess program;
