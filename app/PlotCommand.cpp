@@ -81,6 +81,14 @@ QString writeTestReport(TGraph_Form& graph, WorkingCopies& copies, const PlotRep
     return error;
 }
 
+// The copies this run could not delete, said where the user sees them.
+void sayWhatIsLeft(const QStringList& left)
+{
+    for (const QString& copy : left)
+        std::cerr << "Cannot delete the working copy "
+                  << QDir::toNativeSeparators(copy).toStdString() << '\n';
+}
+
 } // namespace
 
 int runPlotCommand(const QStringList& names, const QString& image, const PlotReport& report)
@@ -88,13 +96,28 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
     const bool shown = image.isEmpty() && report.out.isEmpty();
     // Only the graph window: a report does not wait for the main window to be built.
     WorkingCopies copies;
-    // A shown window ended from outside deletes its copies as a close would.
-    std::optional<QuitSignals> quitOnSignals;
-    if (shown)
-        quitOnSignals.emplace([] { QApplication::quit(); });
+    // Read ahead on worker threads: the chart takes them one by one, in order, and keeps
+    // their points without a copy. The first alone: when it fails nothing else is plotted,
+    // and so nothing else is copied. Then the others up to the tenth, all at once: past it
+    // there may be no room, and a file the plot refuses must not be copied.
+    std::optional<CurvePrefetch> firstFile;
+    std::optional<CurvePrefetch> otherFiles;
+    // Ended from outside, the program stops its reads, writes nothing and deletes its
+    // copies, as a close of a shown window does; the waits for the reads hear it.
+    bool ended = false;
+    const QuitSignals quitOnSignals([&] {
+        ended = true;
+        for (auto* reads : {&firstFile, &otherFiles})
+            if (*reads)
+                (*reads)->cancel();
+        QApplication::quit();
+    });
     PlotServices services;
     services.copies = &copies;
-    services.message = [](const QString& text) { std::cerr << text.toStdString() << '\n'; };
+    services.message = [&ended](const QString& text) {
+        if (!ended) // a read stopped by the end is no failure to tell of
+            std::cerr << text.toStdString() << '\n';
+    };
     services.chooseFile = [] {
         QtPrompts prompts;
         return askVoltFile(prompts, FileOpenDialogSettings{}, QDir::currentPath());
@@ -113,14 +136,12 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
                   << ": it is one of the plotted files\n";
         return 1;
     }
-    // Read ahead on worker threads: the chart takes them one by one, in order, and keeps
-    // their points without a copy. The first alone: when it fails nothing else is plotted,
-    // and so nothing else is copied. Then the others up to the tenth, all at once: past it
-    // there may be no room, and a file the plot refuses must not be copied.
-    CurvePrefetch firstFile(copies, files.mid(0, 1), 1);
-    std::optional<CurvePrefetch> otherFiles;
+    firstFile.emplace(copies, files.mid(0, 1), 1);
     services.scan = [&firstFile, &otherFiles](const QString& file) {
-        return otherFiles ? otherFiles->take(file) : firstFile.take(file);
+        CurveScan scan = otherFiles ? otherFiles->take(file) : firstFile->take(file);
+        if (scan.cancelled)
+            scan.failure = QStringLiteral("Cancelled"); // not plotted
+        return scan;
     };
     QPointer<TGraph_Form> graph = new TGraph_Form(services);
     if (!shown) {
@@ -134,10 +155,10 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
     const bool plotted = !files.isEmpty() && graph->plotFile(files.front());
     if (!plotted) {
         ++failed;
-    } else {
+    } else if (!ended) {
         otherFiles.emplace(copies, files.mid(1, TGraph_Form::kMaxCurves - 1),
                            TGraph_Form::kMaxCurves - 1);
-        for (qsizetype i = 1; i < files.size(); ++i) {
+        for (qsizetype i = 1; i < files.size() && !ended; ++i) {
             // Past the tenth curve the limit message is the answer, not a failure.
             const bool room = graph->Graph1->ThisSerie() < TGraph_Form::kMaxCurves - 1;
             if (!graph->addCurveFile(files[i]) && room)
@@ -147,28 +168,37 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
     int code = failed == 0 ? 0 : 1;
     if (otherFiles)
         otherFiles->wait(); // what it still reads is not plotted, but its copies are deleted too
-    if (plotted && !report.out.isEmpty()) {
-        const QString error = writeTestReport(*graph, copies, report);
-        if (!error.isEmpty()) {
-            std::cerr << error.toStdString() << '\n';
-            code = 1;
+    QCoreApplication::processEvents(); // an end that came meanwhile is heard before the files
+    if (ended) {
+        // A window to be shown ends as its close would; what was to be written is not.
+        code = shown ? 0 : 1;
+        if (!shown)
+            std::cerr << "Ended from outside: nothing was written\n";
+    } else if (plotted) {
+        if (!report.out.isEmpty()) {
+            const QString error = writeTestReport(*graph, copies, report);
+            if (!error.isEmpty()) {
+                std::cerr << error.toStdString() << '\n';
+                code = 1;
+            }
         }
-    }
-    if (plotted && !image.isEmpty()) {
-        // The image needs the chart, not the copies: they go while it is drawn.
-        auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
-        const QString error = render(graph, image);
-        deleted.wait();
-        if (!error.isEmpty()) {
-            std::cerr << "Cannot write the image " << image.toStdString() << ": "
-                      << error.toStdString() << '\n';
-            code = 1;
+        if (!image.isEmpty()) {
+            // The image needs the chart, not the copies: they go while it is drawn.
+            auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
+            const QString error = render(graph, image);
+            deleted.wait();
+            if (!error.isEmpty()) {
+                std::cerr << "Cannot write the image " << image.toStdString() << ": "
+                          << error.toStdString() << '\n';
+                code = 1;
+            }
+        } else if (shown) {
+            graph->show();
+            QApplication::exec(); // until the graph window, the only one shown, is closed
         }
-    } else if (plotted && shown) {
-        graph->show();
-        QApplication::exec(); // until the graph window, the only one shown, is closed
     }
     delete graph.data(); // closed windows delete themselves
-    copies.deleteAll();
+    // Tried again here: one a viewer or a scanner held a moment ago may go now.
+    sayWhatIsLeft(copies.deleteAll());
     return code;
 }

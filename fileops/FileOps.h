@@ -35,11 +35,16 @@ void closeFile(int fd);
 // Moves the read position of `fd` back to its start; empty, or the reason.
 std::string rewind(int fd);
 
+// Called between the chunks of a copy with the bytes copied so far: false stops the copy.
+using KeepCopying = std::function<bool(long long copied)>;
+
 // Copies what is left of the open file `in` to a new file `to`, created exclusively (a name
 // that appeared meanwhile is not written through), with the permissions a new file beside
 // the original gets. Not synced: a copy is read at once and deleted soon. On success
-// `made` is the copy's identity and the result empty; else the reason, and no file is left.
-std::string copyToNewFile(int in, const std::string& to, Identity* made);
+// `made` is the copy's identity and the result empty; else the reason, and no file is left
+// (also when `keepCopying` stopped it).
+std::string copyToNewFile(int in, const std::string& to, Identity* made,
+                          const KeepCopying& keepCopying = {});
 
 // The identity of the regular file `path` names, links not followed; nothing when there is
 // none.

@@ -25,15 +25,22 @@ Identity identityOf(const struct stat& status)
             static_cast<long long>(status.st_mtim.tv_sec) * 1000000000LL + status.st_mtim.tv_nsec};
 }
 
-// The bytes of `in` after its position to `out`, in the kernel where it can.
-int copyBytes(int in, int out)
+// The bytes of `in` after its position to `out`, in the kernel where it can, in chunks
+// between which `keepCopying` is asked: a slow medium's copy can be stopped part way.
+int copyBytes(int in, int out, const KeepCopying& keepCopying)
 {
+    constexpr std::size_t kChunk = 4 << 20;
     bool kernel = true;
+    long long copied = 0;
     for (;;) {
+        if (keepCopying && !keepCopying(copied))
+            return ECANCELED;
         if (kernel) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n > 0)
+            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+            if (n > 0) {
+                copied += n;
                 continue;
+            }
             if (n == 0)
                 return 0;
             if (errno == EINTR)
@@ -58,6 +65,7 @@ int copyBytes(int in, int out)
             if (put > 0)
                 done += put;
         }
+        copied += got;
     }
 }
 
@@ -93,7 +101,8 @@ std::string rewind(int fd)
     return ::lseek(fd, 0, SEEK_SET) == 0 ? std::string() : reason(errno);
 }
 
-std::string copyToNewFile(int in, const std::string& to, Identity* made)
+std::string copyToNewFile(int in, const std::string& to, Identity* made,
+                          const KeepCopying& keepCopying)
 {
     struct stat status {};
     if (::fstat(in, &status) != 0)
@@ -102,7 +111,7 @@ std::string copyToNewFile(int in, const std::string& to, Identity* made)
         ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 0666);
     if (out < 0)
         return reason(errno);
-    int error = copyBytes(in, out);
+    int error = copyBytes(in, out, keepCopying);
     struct stat written {};
     if (error == 0 && ::fstat(out, &written) != 0)
         error = errno;

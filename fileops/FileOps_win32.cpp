@@ -148,7 +148,8 @@ std::string rewind(int fd)
     return ::_lseeki64(fd, 0, SEEK_SET) == 0 ? std::string() : std::string(std::strerror(errno));
 }
 
-std::string copyToNewFile(int in, const std::string& to, Identity* made)
+std::string copyToNewFile(int in, const std::string& to, Identity* made,
+                          const KeepCopying& keepCopying)
 {
     const HANDLE source = handleOf(in);
     if (source == INVALID_HANDLE_VALUE)
@@ -164,7 +165,12 @@ std::string copyToNewFile(int in, const std::string& to, Identity* made)
         return lastErrorText();
     std::string error;
     std::vector<char> buffer(256 * 1024);
+    long long copied = 0;
     for (;;) {
+        if (keepCopying && !keepCopying(copied)) {
+            error = systemErrorText(ERROR_CANCELLED);
+            break;
+        }
         DWORD got = 0;
         if (!::ReadFile(source, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
             error = lastErrorText();
@@ -183,6 +189,7 @@ std::string copyToNewFile(int in, const std::string& to, Identity* made)
         }
         if (!error.empty())
             break;
+        copied += got;
     }
     BY_HANDLE_FILE_INFORMATION written{};
     if (error.empty() && !::GetFileInformationByHandle(out, &written))

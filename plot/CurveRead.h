@@ -32,7 +32,7 @@ public:
     bool cancelled() const { return control_.cancel; }
     // Until the end has been handed on (or dropped, when cancelled).
     bool running() const { return !ended_; }
-    // Of both passes over the copy.
+    // Of the copy and both passes over it.
     int percent() const;
     // The worker has ended; its end may still wait to be handed on.
     bool workerDone() const { return workerDone_; }

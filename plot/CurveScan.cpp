@@ -6,49 +6,77 @@
 #include <QFile>
 #include <QFileInfo>
 
-CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* control)
+#include <algorithm>
+#include <exception>
+#include <new>
+
+namespace {
+
+// The copy and both passes over it into `scan`; `scan.copy` names the copy from when it is
+// made, so that a throw deletes it. Returns with the copy closed.
+void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanControl* control)
 {
-    CurveScan scan;
     const QFileInfo source(file);
     if (!source.isFile()) {
         scan.failure = QStringLiteral("File Not Found !");
-        return scan;
+        return;
     }
     // Taken before the copy: a record appended meanwhile is then news to a follower.
     scan.sourceSize = source.size();
     scan.sourceModified = source.lastModified();
-    const WorkingCopies::Made made = copies.make(file);
+    // The copy is one third of the work, the two passes over it the rest: on a slow share or
+    // stick the copy takes most of the time, and its progress and Cancel count as the
+    // passes' do.
+    std::exception_ptr thrown; // by the hook, kept from the copy's own code
+    WorkingCopies::KeepCopying keepCopying;
+    if (control) {
+        control->total = 3 * std::max<qint64>(scan.sourceSize, 0);
+        keepCopying = [&](qint64 copied) {
+            try {
+                if (control->beforeChunk)
+                    control->beforeChunk();
+            } catch (...) {
+                thrown = std::current_exception();
+                return false;
+            }
+            control->done = copied;
+            return !control->cancel.load();
+        };
+    }
+    const WorkingCopies::Made made = copies.make(file, keepCopying);
+    if (thrown)
+        std::rethrow_exception(thrown);
+    if (made.stopped) {
+        scan.cancelled = true;
+        return;
+    }
     if (made.path.isEmpty()) {
         scan.failure = made.error;
-        return scan;
+        return;
     }
+    scan.copy = made.path;
     QFile copy(made.path);
     if (!copy.open(QIODevice::ReadOnly)) {
         scan.failure =
             QStringLiteral("Cannot read ") + made.path + QStringLiteral(": ") + copy.errorString();
-        return scan;
+        return;
     }
-    scan.copy = made.path;
-    qint64 passesBefore = 0; // what the earlier pass read, for the progress of both
+    const qint64 size = copy.size();
+    qint64 before = size; // what the copy and the earlier pass did, for the progress of all
+    if (control)
+        control->total = 3 * size;
     const KeepReading keepReading = [&](qint64 done) {
         if (control->beforeChunk)
             control->beforeChunk();
-        control->done = passesBefore + done;
+        control->done = before + done;
         return !control->cancel.load();
     };
     const KeepReading keep = control ? keepReading : KeepReading();
-    const auto stopped = [&] {
-        if (!control || !control->cancel)
-            return false;
+    const auto stopped = [&] { return control && control->cancel; };
+    if (stopped()) {
         scan.cancelled = true;
-        copy.close();
-        copies.deleteCopy(made.path);
-        return true;
-    };
-    if (control)
-        control->total = 2 * copy.size();
-    if (stopped())
-        return scan;
+        return;
+    }
     plot::Extremes& e = scan.extremes;
     scan.failure = readVoltagePoints(
         copy,
@@ -56,26 +84,75 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
             plot::addToFirstPass(e, p.extremesVolts);
         },
         keep);
-    if (stopped() || !scan.failure.isEmpty())
-        return scan;
-    passesBefore = copy.size();
+    if (stopped()) {
+        scan.cancelled = true;
+        return;
+    }
+    if (!scan.failure.isEmpty())
+        return;
+    before = 2 * size;
 
     const long long middle = plot::middleRecord(e.n);
     scan.points.reserve(e.n);
     plot::StatisticsAccumulator statistics;
+    bool sorted = true;
     scan.readError = readVoltagePoints(
         copy,
         [&](const voltagefile::Point& p, std::string_view line) {
             if (scan.points.size() == middle)
                 scan.middleCurrent = voltagefile::recordCurrent(line);
-            scan.points.push_back(QCPGraphData(p.elapsedSeconds * (1.0 / 3600), p.curveVolts));
+            const double hours = p.elapsedSeconds * (1.0 / 3600);
+            sorted = sorted && (scan.points.isEmpty() || hours >= scan.points.back().key);
+            scan.points.push_back(QCPGraphData(hours, p.curveVolts));
             statistics.add(plot::readingOf(p, line));
         },
         keep);
     if (stopped()) {
-        scan.points = {};
+        scan.cancelled = true;
+        return;
+    }
+    copy.close();
+    // Captures joined into one file start again at 0: the chart draws by time, and it gets
+    // them in time order from here, sorted in place, so that it neither sorts on the UI
+    // thread nor holds a second copy of them.
+    if (!sorted)
+        std::sort(scan.points.begin(), scan.points.end(),
+                  [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
+    scan.statistics = statistics.result();
+}
+
+} // namespace
+
+CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* control)
+{
+    CurveScan scan;
+    QString thrown;
+    try {
+        scanInto(scan, copies, file, control);
+    } catch (const std::bad_alloc&) {
+        thrown = QStringLiteral("Out of memory reading ") + file;
+    } catch (const std::exception& e) {
+        thrown = QStringLiteral("Cannot read ") + file + QStringLiteral(": ") +
+                 QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        thrown = QStringLiteral("Cannot read ") + file;
+    }
+    if (!thrown.isEmpty()) {
+        // Nothing of it is plotted: its points, if any, go, and with them the memory.
+        const QString copy = scan.copy;
+        scan = CurveScan();
+        scan.failure = thrown;
+        if (!copy.isEmpty())
+            copies.deleteCopy(copy);
         return scan;
     }
-    scan.statistics = statistics.result();
+    if (scan.cancelled) {
+        scan.points = {};
+        if (!scan.copy.isEmpty())
+            copies.deleteCopy(scan.copy);
+        return scan;
+    }
+    if (!scan.copy.isEmpty())
+        copies.doneReading(scan.copy);
     return scan;
 }

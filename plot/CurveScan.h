@@ -22,8 +22,9 @@ struct CurveScan {
     // Why nothing can be plotted (the file, its copy or the first pass): the message to show.
     QString failure;
     plot::Extremes extremes;
-    // The second pass's records in order: the elapsed time in hours as the key, the volts as
-    // the value, ready for the chart.
+    // The second pass's records: the elapsed time in hours as the key, the volts as the
+    // value, in time order (a file whose times start again has its runs' records
+    // interleaved), ready for the chart.
     QVector<QCPGraphData> points;
     // The current of the record the estimate takes, when it gives one.
     std::optional<long long> middleCurrent;
@@ -43,12 +44,15 @@ struct CurveScan {
 struct ScanControl {
     // Set from any thread; the read stops at its next chunk.
     std::atomic<bool> cancel{false};
-    // Bytes of the working copy read so far by both passes, and their sum (twice its size).
+    // Bytes copied and read so far, of the copy and both passes over it (three times the
+    // file's size, known from the start).
     std::atomic<qint64> done{0};
     std::atomic<qint64> total{0};
-    // Called on the reading thread before each chunk: tests hold the read there.
+    // Called on the reading thread before each chunk of the copy and of the passes: tests
+    // hold the read there, or make it throw.
     std::function<void()> beforeChunk;
 };
 
-// Thread-safe as far as `copies` is. A cancelled read deletes the copy it made.
+// Thread-safe as far as `copies` is. A cancelled read deletes the copy it made, as does one
+// that fails by an exception (out of memory): that one ends with the failure's message.
 CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* control = nullptr);

@@ -8,8 +8,10 @@
 #include "TChartfx.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <utility>
 
 TMain_Form::GraphWindows::~GraphWindows()
@@ -180,7 +182,10 @@ void TMain_Form::endFromOutside()
 void TMain_Form::Application_CloseQuery()
 {
     // Only the copies this run made, wherever they are: a user's own "$tmp" files stay.
-    workingCopies_.deleteAll();
+    // What cannot be deleted even now is said, for the user to delete.
+    for (const QString& left : workingCopies_.deleteAll())
+        std::fprintf(stderr, "Cannot delete the working copy %s\n",
+                     qPrintable(QDir::toNativeSeparators(left)));
     for (const auto& graph : graphs_.list)
         if (graph)
             graph->close();

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,47 @@ TEST_P(CancelTest, LeavesNothingOfTheReadAndNoCopy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Read, CancelTest, ::testing::ValuesIn(kCancels), CaseName());
+
+// A read whose worker throws (out of memory on a huge file) ends as a failed read: its
+// message, no window or no new curve, no copy, and the button takes another file.
+class ThrowingReadTest : public PlotReadTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(ThrowingReadTest, EndsAsAFailedReadWithItsMessage)
+{
+    const QString first = write(QStringLiteral("first.txt"), records(20, 6));
+    const QString file = write(QStringLiteral("second.txt"), records(40, 7));
+    TGraph_Form* graph = GetParam().add ? plot(first) : nullptr;
+    if (GetParam().add) {
+        ASSERT_NE(graph, nullptr);
+    }
+    form->beforeReadChunk = [] { throw std::bad_alloc(); };
+    if (graph)
+        ASSERT_NO_FATAL_FAILURE(startAdd(graph, file));
+    else
+        ASSERT_NO_FATAL_FAILURE(startPlot(file));
+    ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
+    EXPECT_EQ(rig.prompts->messages,
+              std::vector<std::string>{"Out of memory reading " + file.toStdString()});
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".$tmp")));
+    if (graph) {
+        EXPECT_EQ(graph->Graph1->ThisSerie(), 0);
+        EXPECT_EQ(graph->curveFiles().size(), 1u);
+        EXPECT_TRUE(graph->Add_Voltage_Curve_BitBtn->isEnabled());
+    } else {
+        EXPECT_TRUE(graphWindows().empty());
+        EXPECT_TRUE(form->Plot_Volt_BitBtn->isEnabled());
+    }
+    form->beforeReadChunk = nullptr;
+    if (graph) {
+        ASSERT_NO_FATAL_FAILURE(startAdd(graph, file));
+        ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
+        EXPECT_EQ(graph->Graph1->ThisSerie(), 1);
+    } else {
+        EXPECT_NE(plot(file), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Read, ThrowingReadTest, ::testing::ValuesIn(kCancels), CaseName());
 
 // The program ended during a read, by its close or by a signal, of a plot or an added curve.
 struct EndCase {

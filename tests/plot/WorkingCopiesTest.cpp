@@ -1,5 +1,8 @@
-// Working copies: the bytes of the file, no wider permissions, nothing written through a link.
+// Working copies: the bytes of the file, no wider permissions, nothing written through a link,
+// one copy for each read, and none left that can be deleted.
 #include "WorkingCopies.h"
+
+#include "CurveScan.h"
 
 #include "NotRegularFiles.h"
 
@@ -13,8 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -146,6 +155,7 @@ const ReplacedCase kReplaced[] = {
          EXPECT_TRUE(f.open(QIODevice::Append));
          f.write("000060, 7.40,500\r\n");
          f.close();
+         copies.doneReading(copy); // a re-plot: the first read has ended
          EXPECT_EQ(copies.make(file).path, copy);
          return true;
      }},
@@ -215,5 +225,191 @@ TEST_P(NotAFileTest, IsRefusedAsNotFoundWithoutWaiting)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileTest, ::testing::ValuesIn(kNotFiles),
                          [](const auto& i) { return std::string(i.param.name); });
+
+QStringList copiesIn(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList({QStringLiteral("*$tmp")}, QDir::AllEntries | QDir::System);
+}
+
+QByteArray ramp(int n)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= n; ++i)
+        bytes += QByteArray::number(30 * i).rightJustified(6, '0') + ", 7.41,500\r\n";
+    return bytes;
+}
+
+// Holds each of `n` reads at its first chunk until all have come there: they run at once.
+class Meeting {
+public:
+    explicit Meeting(int n) : n_(n) {}
+    void arrive()
+    {
+        std::unique_lock lock(mutex_);
+        if (++arrived_ == n_)
+            all_.notify_all();
+        // Bounded: a read that never comes fails the test, it does not hang it.
+        all_.wait_for(lock, std::chrono::seconds(30), [&] { return arrived_ >= n_; });
+    }
+    bool met() const
+    {
+        const std::lock_guard lock(mutex_);
+        return arrived_ >= n_;
+    }
+
+private:
+    const int n_;
+    mutable std::mutex mutex_;
+    std::condition_variable all_;
+    int arrived_ = 0;
+};
+
+// Two reads of one file at once (a plot while it is added as a curve, a followed re-plot):
+// each reads a copy of its own, both end with the file's records, and no copy is left.
+TEST(WorkingCopies, TwoReadsOfOneFileAtOnceEachHaveTheirOwnCopy)
+{
+    QTemporaryDir dir;
+    const QString file = write(dir.filePath(QStringLiteral("a.txt")), ramp(20000), kPrivate);
+    for (int run = 0; run < 5; ++run) {
+        WorkingCopies copies;
+        Meeting meeting(2);
+        const auto read = [&] {
+            ScanControl control;
+            bool first = true;
+            control.beforeChunk = [&] {
+                if (std::exchange(first, false))
+                    meeting.arrive();
+            };
+            return scanCurve(copies, file, &control);
+        };
+        auto one = std::async(std::launch::async, read);
+        auto other = std::async(std::launch::async, read);
+        const CurveScan a = one.get();
+        const CurveScan b = other.get();
+        EXPECT_TRUE(meeting.met());
+        for (const CurveScan* s : {&a, &b}) {
+            EXPECT_EQ(s->failure, QString()) << run;
+            EXPECT_EQ(s->readError, QString()) << run;
+            EXPECT_EQ(s->points.size(), 20000) << run;
+        }
+        EXPECT_NE(a.copy, b.copy) << "one copy for two reads at once";
+        QStringList made = {a.copy, b.copy};
+        made.sort();
+        EXPECT_EQ(made,
+                  QStringList({file + QStringLiteral(".$tmp"), file + QStringLiteral(".1.$tmp")}));
+        // Once both have ended, the next read takes the first name again.
+        EXPECT_EQ(scanCurve(copies, file).copy, file + QStringLiteral(".$tmp"));
+        EXPECT_EQ(copies.deleteAll(), QStringList());
+        EXPECT_EQ(copiesIn(dir), QStringList()) << run;
+    }
+}
+
+// A read cancelled while the file is still being copied (a slow share or stick) ends there:
+// the rest is not copied, and no copy is left.
+TEST(WorkingCopies, ACancelDuringTheCopyEndsTheReadBeforeTheCopyIsComplete)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = ramp(2'000'000); // 36 MB: many chunks
+    const QString file = write(dir.filePath(QStringLiteral("big.txt")), bytes, kPrivate);
+    WorkingCopies copies;
+    ScanControl control;
+    qint64 copiedWhenCancelled = -1;
+    qint64 totalWhenCancelled = -1;
+    control.beforeChunk = [&] {
+        // At the second chunk: part of the file is copied, and the progress knows its size.
+        if (control.done > 0 && copiedWhenCancelled < 0) {
+            copiedWhenCancelled = QFileInfo(file + QStringLiteral(".$tmp")).size();
+            totalWhenCancelled = control.total;
+            control.cancel = true;
+        }
+    };
+    const CurveScan scan = scanCurve(copies, file, &control);
+    EXPECT_TRUE(scan.cancelled);
+    EXPECT_TRUE(scan.points.isEmpty());
+    EXPECT_GT(copiedWhenCancelled, 0);
+    EXPECT_LT(copiedWhenCancelled, bytes.size()) << "cancelled only once the copy was whole";
+    EXPECT_EQ(totalWhenCancelled, 3 * bytes.size());
+    EXPECT_EQ(copiesIn(dir), QStringList());
+    EXPECT_EQ(copies.paths(), QStringList());
+}
+
+// A read that fails by an exception on its worker (out of memory on a huge file) ends as a
+// failed read with the reason, and deletes its copy, wherever it is when it throws.
+struct ThrowCase {
+    const char* name;
+    // Where it throws, as a share of the work: the copy is the first third, the passes the
+    // others.
+    double at;
+    bool outOfMemory;
+};
+
+const ThrowCase kThrows[] = {
+    {"out_of_memory_in_the_copy", 0.1, true},
+    {"out_of_memory_in_the_first_pass", 0.5, true},
+    {"out_of_memory_in_the_second_pass", 0.85, true},
+    {"another_exception_in_the_second_pass", 0.85, false},
+};
+
+class ThrowingReadTest : public ::testing::TestWithParam<ThrowCase> {};
+
+TEST_P(ThrowingReadTest, EndsAsAFailedReadWithItsReasonAndNoCopy)
+{
+    const ThrowCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString file = write(dir.filePath(QStringLiteral("a.txt")), ramp(500'000), kPrivate);
+    WorkingCopies copies;
+    ScanControl control;
+    double thrownAt = -1;
+    control.beforeChunk = [&] {
+        const double share = static_cast<double>(control.done) / control.total;
+        if (control.total > 0 && share >= c.at) {
+            thrownAt = share;
+            if (c.outOfMemory)
+                throw std::bad_alloc();
+            throw std::runtime_error("the medium went away");
+        }
+    };
+    const CurveScan scan = scanCurve(copies, file, &control);
+    ASSERT_GE(thrownAt, c.at);
+    ASSERT_LT(thrownAt, c.at + 0.1) << "thrown elsewhere than meant";
+    EXPECT_EQ(scan.failure, c.outOfMemory ? QStringLiteral("Out of memory reading ") + file
+                                          : QStringLiteral("Cannot read ") + file +
+                                                QStringLiteral(": the medium went away"));
+    EXPECT_FALSE(scan.cancelled);
+    EXPECT_TRUE(scan.points.isEmpty());
+    EXPECT_EQ(copiesIn(dir), QStringList());
+    EXPECT_EQ(copies.paths(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, ThrowingReadTest, ::testing::ValuesIn(kThrows),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// A copy that cannot be deleted when its read ends (a viewer or a scanner holds it) is not
+// forgotten: the end tries again, and says which copies it could not delete.
+TEST(WorkingCopies, ACopyWhoseDeletionFailsIsTriedAgainAndNamed)
+{
+    if (const std::string why = testplatform::deletionRefusalUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    QTemporaryDir dir;
+    const QString a = write(dir.filePath(QStringLiteral("a.txt")), ramp(100), kPrivate);
+    const QString b = write(dir.filePath(QStringLiteral("b.txt")), ramp(100), kPrivate);
+    WorkingCopies copies;
+    const QString copyA = scanCurve(copies, a).copy;
+    const QString copyB = scanCurve(copies, b).copy;
+    ASSERT_TRUE(QFileInfo::exists(copyA) && QFileInfo::exists(copyB));
+    QStringList leftThen;
+    testplatform::whileDeletionRefused(
+        {QFile::encodeName(copyA).toStdString(), QFile::encodeName(copyB).toStdString()}, [&] {
+            copies.deleteCopy(copyA); // a read that was never plotted
+            leftThen = copies.deleteAll();
+        });
+    EXPECT_TRUE(QFileInfo::exists(copyA)) << "the refusal did not hold";
+    leftThen.sort();
+    EXPECT_EQ(leftThen, QStringList({QFileInfo(copyA).absoluteFilePath(),
+                                     QFileInfo(copyB).absoluteFilePath()}));
+    // The next end may delete them.
+    EXPECT_EQ(copies.deleteAll(), QStringList());
+    EXPECT_EQ(copiesIn(dir), QStringList());
+}
 
 } // namespace

@@ -3,7 +3,9 @@
 // one implementation each (TestPlatform_posix.cpp, TestPlatform_win32.cpp). Where a platform
 // cannot do a thing, its `...Unavailable` says why, for the test to skip with.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace testplatform {
 
@@ -44,6 +46,13 @@ bool folderLink(const std::string& existing, const std::string& link);
 
 // A second name for the same file.
 bool hardLink(const std::string& existing, const std::string& link);
+
+// Runs `run` where this process cannot delete the files `paths` (as an administrator too):
+// on Linux on a thread of its own that the kernel refuses every deletion (Landlock); on
+// Windows while the files are held open without delete sharing, as a viewer or a scanner
+// holds them.
+std::string deletionRefusalUnavailable();
+void whileDeletionRefused(const std::vector<std::string>& paths, const std::function<void()>& run);
 
 // While one lives, this process's writes beyond `bytes` fail as on a full disk.
 std::string fileSizeLimitUnavailable();

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/landlock.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testplatform {
@@ -94,6 +98,44 @@ bool folderLink(const std::string& existing, const std::string& link)
 bool hardLink(const std::string& existing, const std::string& link)
 {
     return ::link(existing.c_str(), link.c_str()) == 0;
+}
+
+namespace {
+
+// A Landlock rule set that handles the removal of files and allows it nowhere.
+int refuseDeletionsRuleset()
+{
+    landlock_ruleset_attr attributes{};
+    attributes.handled_access_fs = LANDLOCK_ACCESS_FS_REMOVE_FILE;
+    return static_cast<int>(
+        ::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0U));
+}
+
+} // namespace
+
+std::string deletionRefusalUnavailable()
+{
+    const int ruleset = refuseDeletionsRuleset();
+    if (ruleset < 0)
+        return std::string("the kernel has no Landlock to refuse a deletion with: ") +
+               std::strerror(errno);
+    ::close(ruleset);
+    return {};
+}
+
+void whileDeletionRefused(const std::vector<std::string>&, const std::function<void()>& run)
+{
+    // Landlock restricts the thread that asks, for good: a thread of its own asks, and ends.
+    std::thread refused([&run] {
+        const int ruleset = refuseDeletionsRuleset();
+        const bool restricted = ruleset >= 0 && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                                ::syscall(SYS_landlock_restrict_self, ruleset, 0U) == 0;
+        if (ruleset >= 0)
+            ::close(ruleset);
+        if (restricted)
+            run();
+    });
+    refused.join();
 }
 
 std::string fileSizeLimitUnavailable()

@@ -129,6 +129,27 @@ bool hardLink(const std::string& existing, const std::string& link)
     return ::CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != 0;
 }
 
+std::string deletionRefusalUnavailable()
+{
+    return {};
+}
+
+void whileDeletionRefused(const std::vector<std::string>& paths, const std::function<void()>& run)
+{
+    std::vector<HANDLE> held;
+    for (const std::string& path : paths) {
+        const HANDLE h =
+            ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            held.push_back(h);
+    }
+    if (held.size() == paths.size())
+        run();
+    for (const HANDLE h : held)
+        ::CloseHandle(h);
+}
+
 std::string fileSizeLimitUnavailable()
 {
     return "Windows has no limit on the size of a process's files to stand for a full disk";
