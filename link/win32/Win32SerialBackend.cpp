@@ -66,23 +66,23 @@ bool Win32SerialBackend::open(const std::string& devicePath)
         close();
     lastError_.clear();
     // No sharing: a port another program holds cannot be opened, nor this one by another.
-    handle_ = ::CreateFileW(fileops::wideFromUtf8(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                            0, nullptr, OPEN_EXISTING, 0, nullptr);
+    handle_ = api_.createFile(fileops::wideFromUtf8(devicePath).c_str(),
+                              GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, 0);
     if (handle_ == INVALID_HANDLE_VALUE) {
-        lastError_ = fileops::systemErrorText(::GetLastError());
+        lastError_ = fileops::systemErrorText(api_.getLastError());
         return false;
     }
     // Without these a read waits for a full buffer: nothing is read before they hold.
     COMMTIMEOUTS t = win32serial::timeouts();
-    if (!::SetCommTimeouts(handle_, &t)) {
-        lastError_ = fileops::systemErrorText(::GetLastError());
-        ::CloseHandle(handle_);
+    if (!api_.setCommTimeouts(handle_, &t)) {
+        lastError_ = fileops::systemErrorText(api_.getLastError());
+        api_.closeHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
         return false;
     }
     found_ = DCB{};
     found_.DCBlength = sizeof(DCB);
-    haveFound_ = ::GetCommState(handle_, &found_) != 0;
+    haveFound_ = api_.getCommState(handle_, &found_) != 0;
     return true;
 }
 
@@ -93,18 +93,18 @@ bool Win32SerialBackend::configure(const LineSettings& settings)
     drainOutput();
     DCB now{};
     now.DCBlength = sizeof(DCB);
-    if (!::GetCommState(handle_, &now))
+    if (!api_.getCommState(handle_, &now))
         now = found_;
     DCB wanted = win32serial::lineState(now, settings);
-    bool ok = ::SetCommState(handle_, &wanted) != 0;
+    bool ok = api_.setCommState(handle_, &wanted) != 0;
     if (!ok)
-        lastError_ = fileops::systemErrorText(::GetLastError());
+        lastError_ = fileops::systemErrorText(api_.getLastError());
     // The lines once more by themselves, as the state may not have reached them. A
     // pseudo-terminal under Wine has no modem lines and refuses these, which leaves the
     // port usable: their failure is no failure of the configuration.
-    ::EscapeCommFunction(handle_, CLRDTR);
+    api_.escapeCommFunction(handle_, CLRDTR);
     if (!settings.hardwareHandshake)
-        ::EscapeCommFunction(handle_, CLRRTS);
+        api_.escapeCommFunction(handle_, CLRRTS);
     return ok;
 }
 
@@ -113,7 +113,7 @@ void Win32SerialBackend::drainOutput()
     if (handle_ == INVALID_HANDLE_VALUE)
         return;
     // Returns once the driver has sent what it was given; a gone device fails at once.
-    if (!::FlushFileBuffers(handle_))
+    if (!api_.flushFileBuffers(handle_))
         failed();
 }
 
@@ -125,8 +125,8 @@ void Win32SerialBackend::close()
         drainOutput();
         if (handle_ != INVALID_HANDLE_VALUE) {
             if (haveFound_)
-                ::SetCommState(handle_, &found_);
-            ::CloseHandle(handle_);
+                api_.setCommState(handle_, &found_);
+            api_.closeHandle(handle_);
         }
     }
     handle_ = INVALID_HANDLE_VALUE;
@@ -141,7 +141,7 @@ bool Win32SerialBackend::isOpen() const
 
 bool Win32SerialBackend::failed()
 {
-    const DWORD error = ::GetLastError();
+    const DWORD error = api_.getLastError();
     lastError_ = fileops::systemErrorText(error);
     if (!win32serial::isLostError(error))
         return false;
@@ -154,7 +154,7 @@ bool Win32SerialBackend::failed()
 // that is not there.
 void Win32SerialBackend::lose()
 {
-    ::CloseHandle(handle_);
+    api_.closeHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     haveFound_ = false;
     lost_ = true;
@@ -168,7 +168,7 @@ long long Win32SerialBackend::write(std::string_view bytes)
         return 0;
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
     DWORD written = 0;
-    if (!::WriteFile(handle_, bytes.data(), size, &written, nullptr)) {
+    if (!api_.writeFile(handle_, bytes.data(), size, &written, nullptr)) {
         failed();
         return written > 0 ? static_cast<long long>(written) : -1;
     }
@@ -183,7 +183,7 @@ std::optional<COMSTAT> Win32SerialBackend::commStatus()
         return std::nullopt;
     DWORD errors = 0;
     COMSTAT status{};
-    if (!::ClearCommError(handle_, &errors, &status)) {
+    if (!api_.clearCommError(handle_, &errors, &status)) {
         failed();
         return std::nullopt;
     }
@@ -210,7 +210,7 @@ std::string Win32SerialBackend::read(int maxBytes)
     std::string data(static_cast<std::size_t>(std::min(maxBytes, kInputBound)), '\0');
     DWORD got = 0;
     // The timeouts make this return at once with what has arrived, however little.
-    if (!::ReadFile(handle_, data.data(), static_cast<DWORD>(data.size()), &got, nullptr)) {
+    if (!api_.readFile(handle_, data.data(), static_cast<DWORD>(data.size()), &got, nullptr)) {
         failed();
         got = 0;
     }
@@ -222,7 +222,7 @@ void Win32SerialBackend::purge()
 {
     if (handle_ == INVALID_HANDLE_VALUE)
         return;
-    if (!::PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT))
+    if (!api_.purgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT))
         failed();
 }
 

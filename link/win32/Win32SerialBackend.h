@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SerialBackend.h"
+#include "Win32Api.h"
 
 #include <windows.h>
 
@@ -19,7 +20,7 @@ public:
     // costs nothing. The rest stays in the driver's queue, which is bounded too.
     static constexpr int kInputBound = 4096;
 
-    Win32SerialBackend() = default;
+    explicit Win32SerialBackend(Win32Api& api = systemWin32Api()) : api_(api) {}
     ~Win32SerialBackend() override;
     Win32SerialBackend(const Win32SerialBackend&) = delete;
     Win32SerialBackend& operator=(const Win32SerialBackend&) = delete;
@@ -44,6 +45,7 @@ private:
     std::optional<COMSTAT> commStatus();
     void lose();
 
+    Win32Api& api_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     DCB found_{}; // the settings the port had at open, given back at close
     bool haveFound_ = false;
