@@ -37,8 +37,7 @@ public:
     {
         return ::WriteFile(port, bytes, size, written, overlapped);
     }
-    BOOL readFile(HANDLE port, void* bytes, DWORD size, DWORD* got,
-                  OVERLAPPED* overlapped) override
+    BOOL readFile(HANDLE port, void* bytes, DWORD size, DWORD* got, OVERLAPPED* overlapped) override
     {
         return ::ReadFile(port, bytes, size, got, overlapped);
     }
