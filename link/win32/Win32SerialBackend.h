@@ -64,6 +64,8 @@ COMMTIMEOUTS timeouts();
 // handshake, which otherwise drives it and waits on CTS. Line errors do not stop the
 // port: a garbled byte is the protocol's to judge.
 DCB lineState(DCB from, const LineSettings& settings);
+// ERROR_NO_SUCH_DEVICE, which MinGW's headers lack.
+inline constexpr DWORD kErrorNoSuchDevice = 433;
 // Whether a failed read, write or count says that the device has gone.
 bool isLostError(DWORD error);
 
