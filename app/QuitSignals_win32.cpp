@@ -1,3 +1,4 @@
+#include "QuitSignals_win32.h"
 #include "QuitSignals.h"
 
 #include <QGuiApplication>
@@ -8,13 +9,15 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include <windows.h>
 
 namespace {
 
-// The console calls its handler on a thread of its own: it may only post to the event
-// loop, under this lock, which the hooks' end also takes.
+// The console calls its handler on a thread of its own, holding the console's lock, which
+// SetConsoleCtrlHandler takes too: the handler may only post to the event loop, under this
+// lock, which the hooks' end also takes.
 std::mutex lock;
 std::condition_variable ended;
 QObject* receiver = nullptr;    // the installed hooks' object, under `lock`
@@ -22,8 +25,8 @@ std::function<void()> quitCall; // what it runs on the event loop, under `lock`
 bool ending = false;            // the installed hooks are gone, under `lock`
 
 // Below the time the system gives a console's close, logoff or shutdown before it ends the
-// process itself (5 s).
-constexpr auto kEndWait = std::chrono::milliseconds(4500);
+// process itself (5 s). Under `lock`.
+std::chrono::milliseconds endWait{4500};
 
 BOOL WINAPI onConsoleEvent(DWORD type)
 {
@@ -36,7 +39,7 @@ BOOL WINAPI onConsoleEvent(DWORD type)
         return TRUE;
     // Close, logoff and shutdown end the process once this returns: wait until the end
     // the event loop runs has let the hooks go, or nearly as long as the system waits.
-    ended.wait_for(held, kEndWait, [] { return ending; });
+    ended.wait_for(held, endWait, [] { return ending; });
     return TRUE;
 }
 
@@ -71,7 +74,9 @@ QuitSignals::~QuitSignals()
 {
     if (!hook_)
         return;
-    ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
+    // The program has ended: a handler waiting for that returns now, and lets the system
+    // end the process. Only then is the handler taken away, as that waits for the console's
+    // lock, which a waiting handler holds until it returns.
     {
         const std::lock_guard held(lock);
         receiver = nullptr;
@@ -79,5 +84,12 @@ QuitSignals::~QuitSignals()
         ending = true;
     }
     ended.notify_all();
+    ::SetConsoleCtrlHandler(onConsoleEvent, FALSE);
     delete hook_;
+}
+
+std::chrono::milliseconds setConsoleEndWait(std::chrono::milliseconds wait)
+{
+    const std::lock_guard held(lock);
+    return std::exchange(endWait, wait);
 }

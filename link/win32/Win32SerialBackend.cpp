@@ -3,9 +3,26 @@
 #include "SystemText.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace cyclerlink {
+
+namespace {
+
+// Between two looks at the output count while draining: a few characters at 9600 baud.
+constexpr DWORD kDrainPollMs = 2;
+// A line held by its handshake ends the drain: at most twice the line time of what is
+// queued and this, as the component's wait for a send.
+constexpr long long kDrainSlackMs = 1000;
+
+long long lineMs(long long bytes, DWORD baud)
+{
+    constexpr long long kBitsPerChar = 10; // start bit, 8 data bits, stop bit
+    return bytes * kBitsPerChar * 1000 / std::max<long long>(baud, 1);
+}
+
+} // namespace
 
 namespace win32serial {
 
@@ -44,13 +61,33 @@ DCB lineState(DCB from, const LineSettings& settings)
     return d;
 }
 
+DWORD lastCharactersMs(const DCB& line)
+{
+    // Half bits, for one and a half stop bits. A speed the port never told counts as the
+    // slowest one, so that no bit is cut.
+    const long long stopHalfBits = line.StopBits == ONESTOPBIT     ? 2
+                                   : line.StopBits == ONE5STOPBITS ? 3
+                                                                   : 4;
+    const long long halfBits =
+        2 * (1 + line.ByteSize + (line.Parity != NOPARITY ? 1 : 0)) + stopHalfBits;
+    const long long baud = line.BaudRate > 0 ? line.BaudRate : CBR_110;
+    const long long perFifo = Win32SerialBackend::kUartFifo * halfBits * 1000;
+    return static_cast<DWORD>((perFifo + 2 * baud - 1) / (2 * baud));
+}
+
 bool isLostError(DWORD error)
 {
-    // An unplugged adapter: its handle answers with these until it is closed. Under Wine a
-    // pseudo-terminal whose far end has gone answers "not ready".
-    return error == ERROR_ACCESS_DENIED || error == ERROR_BAD_COMMAND ||
-           error == ERROR_DEVICE_REMOVED || error == ERROR_OPERATION_ABORTED ||
-           error == ERROR_NOT_READY;
+    // An unplugged adapter: its handle answers with these until it is closed (which of
+    // them depends on the adapter's driver). Under Wine a pseudo-terminal whose far end
+    // has gone answers "not ready".
+    static constexpr std::array kLost = {
+        DWORD{ERROR_ACCESS_DENIED},  DWORD{ERROR_BAD_COMMAND},
+        DWORD{ERROR_DEVICE_REMOVED}, DWORD{ERROR_OPERATION_ABORTED},
+        DWORD{ERROR_NOT_READY},      DWORD{ERROR_INVALID_HANDLE},
+        DWORD{ERROR_GEN_FAILURE},    DWORD{ERROR_DEVICE_NOT_CONNECTED},
+        kErrorNoSuchDevice,
+    };
+    return std::find(kLost.begin(), kLost.end(), error) != kLost.end();
 }
 
 } // namespace win32serial
@@ -66,23 +103,25 @@ bool Win32SerialBackend::open(const std::string& devicePath)
         close();
     lastError_.clear();
     // No sharing: a port another program holds cannot be opened, nor this one by another.
-    handle_ = ::CreateFileW(fileops::wideFromUtf8(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                            0, nullptr, OPEN_EXISTING, 0, nullptr);
+    handle_ = api_.createFile(fileops::wideFromUtf8(devicePath).c_str(),
+                              GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_FLAG_OVERLAPPED);
     if (handle_ == INVALID_HANDLE_VALUE) {
-        lastError_ = fileops::systemErrorText(::GetLastError());
+        lastError_ = fileops::systemErrorText(api_.getLastError());
         return false;
     }
+    readEvent_ = api_.createEvent();
     // Without these a read waits for a full buffer: nothing is read before they hold.
     COMMTIMEOUTS t = win32serial::timeouts();
-    if (!::SetCommTimeouts(handle_, &t)) {
-        lastError_ = fileops::systemErrorText(::GetLastError());
-        ::CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
+    if (!readEvent_ || !api_.setCommTimeouts(handle_, &t)) {
+        lastError_ = fileops::systemErrorText(api_.getLastError());
+        closePort();
         return false;
     }
     found_ = DCB{};
     found_.DCBlength = sizeof(DCB);
-    haveFound_ = ::GetCommState(handle_, &found_) != 0;
+    haveFound_ = api_.getCommState(handle_, &found_) != 0;
+    line_ = haveFound_ ? found_ : win32serial::lineState(DCB{}, LineSettings{});
+    written_ = false;
     return true;
 }
 
@@ -91,45 +130,61 @@ bool Win32SerialBackend::configure(const LineSettings& settings)
     if (handle_ == INVALID_HANDLE_VALUE)
         return false;
     drainOutput();
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return false;
     DCB now{};
     now.DCBlength = sizeof(DCB);
-    if (!::GetCommState(handle_, &now))
+    if (!api_.getCommState(handle_, &now))
         now = found_;
     DCB wanted = win32serial::lineState(now, settings);
-    bool ok = ::SetCommState(handle_, &wanted) != 0;
-    if (!ok)
-        lastError_ = fileops::systemErrorText(::GetLastError());
+    const bool ok = api_.setCommState(handle_, &wanted) != 0;
+    if (ok)
+        line_ = wanted;
+    else
+        lastError_ = fileops::systemErrorText(api_.getLastError());
     // The lines once more by themselves, as the state may not have reached them. A
     // pseudo-terminal under Wine has no modem lines and refuses these, which leaves the
     // port usable: their failure is no failure of the configuration.
-    ::EscapeCommFunction(handle_, CLRDTR);
+    api_.escapeCommFunction(handle_, CLRDTR);
     if (!settings.hardwareHandshake)
-        ::EscapeCommFunction(handle_, CLRRTS);
+        api_.escapeCommFunction(handle_, CLRRTS);
     return ok;
 }
 
+// Waits until the driver's count is 0 and no write is left, then for the UART's FIFO. Not
+// FlushFileBuffers: on Windows it waits for the writes but not for the FIFO, and Wine
+// discards the output queue with it.
 void Win32SerialBackend::drainOutput()
 {
-    if (handle_ == INVALID_HANDLE_VALUE)
+    if (handle_ == INVALID_HANDLE_VALUE || (!written_ && writes_.empty()))
         return;
-    // Returns once the driver has sent what it was given; a gone device fails at once.
-    if (!::FlushFileBuffers(handle_))
-        failed();
+    const ULONGLONG start = api_.tickMs();
+    const long long limit = 2 * lineMs(outputQueued(), line_.BaudRate) + kDrainSlackMs;
+    while (handle_ != INVALID_HANDLE_VALUE && (outputQueued() > 0 || !writes_.empty())) {
+        if (static_cast<long long>(api_.tickMs() - start) > limit)
+            return; // held by the handshake: nothing leaves, so no tail to wait for
+        api_.sleepMs(kDrainPollMs);
+    }
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return; // gone: nothing leaves any more
+    api_.sleepMs(win32serial::lastCharactersMs(line_));
+    written_ = false;
 }
 
 void Win32SerialBackend::close()
 {
     if (handle_ != INVALID_HANDLE_VALUE) {
         // Given back after the drain, so that the tail of the output leaves at its speed,
-        // and the port is left as found for the next program.
+        // and the port is left as found for the next program. What a held line still
+        // holds is given up: its buffers go with the port.
         drainOutput();
         if (handle_ != INVALID_HANDLE_VALUE) {
+            abortWrites();
             if (haveFound_)
-                ::SetCommState(handle_, &found_);
-            ::CloseHandle(handle_);
+                api_.setCommState(handle_, &found_);
+            closePort();
         }
     }
-    handle_ = INVALID_HANDLE_VALUE;
     haveFound_ = false;
     lost_ = false;
 }
@@ -141,7 +196,11 @@ bool Win32SerialBackend::isOpen() const
 
 bool Win32SerialBackend::failed()
 {
-    const DWORD error = ::GetLastError();
+    return failed(api_.getLastError());
+}
+
+bool Win32SerialBackend::failed(DWORD error)
+{
     lastError_ = fileops::systemErrorText(error);
     if (!win32serial::isLostError(error))
         return false;
@@ -149,13 +208,25 @@ bool Win32SerialBackend::failed()
     return true;
 }
 
+// Every write handed over is given up first: the system owns their buffers until they
+// have completed, which an abort makes them do at once.
+void Win32SerialBackend::closePort()
+{
+    abortWrites();
+    api_.closeHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    if (readEvent_)
+        api_.closeHandle(readEvent_);
+    readEvent_ = nullptr;
+    written_ = false;
+}
+
 // The device has gone: its handle goes at once, while the port counts as held until the
 // exchange closes it, so the remaining commands fail quietly instead of reopening a device
 // that is not there.
 void Win32SerialBackend::lose()
 {
-    ::CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    closePort();
     haveFound_ = false;
     lost_ = true;
 }
@@ -166,13 +237,81 @@ long long Win32SerialBackend::write(std::string_view bytes)
         return -1;
     if (bytes.empty())
         return 0;
+    collectWrites();
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return -1;
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), MAXDWORD));
-    DWORD written = 0;
-    if (!::WriteFile(handle_, bytes.data(), size, &written, nullptr)) {
-        failed();
-        return written > 0 ? static_cast<long long>(written) : -1;
+    auto pending = std::make_unique<PendingWrite>();
+    pending->bytes.assign(bytes.substr(0, size));
+    pending->overlapped.hEvent = api_.createEvent();
+    if (!pending->overlapped.hEvent) {
+        lastError_ = fileops::systemErrorText(api_.getLastError());
+        return -1;
     }
-    return static_cast<long long>(written);
+    if (!api_.writeFile(handle_, pending->bytes.data(), size, nullptr, &pending->overlapped)) {
+        const DWORD error = api_.getLastError();
+        if (error != ERROR_IO_PENDING) {
+            api_.closeHandle(pending->overlapped.hEvent);
+            failed(error);
+            return -1;
+        }
+    }
+    // The driver has the bytes; the output count follows them onto the wire.
+    writes_.push_back(std::move(pending));
+    written_ = true;
+    collectWrites();
+    return size;
+}
+
+// Lets go of the writes the driver has completed, oldest first (it completes them in
+// order). One that failed because the device has gone loses the port.
+void Win32SerialBackend::collectWrites()
+{
+    DWORD error = ERROR_SUCCESS;
+    while (!writes_.empty()) {
+        PendingWrite& oldest = *writes_.front();
+        DWORD sent = 0;
+        if (!api_.getOverlappedResult(handle_, &oldest.overlapped, &sent, FALSE)) {
+            const DWORD failure = api_.getLastError();
+            if (failure == ERROR_IO_INCOMPLETE)
+                break;
+            error = failure;
+        }
+        api_.closeHandle(oldest.overlapped.hEvent);
+        writes_.pop_front();
+    }
+    if (error != ERROR_SUCCESS)
+        failed(error);
+}
+
+long long Win32SerialBackend::unsentBytes() const
+{
+    long long n = 0;
+    for (const auto& pending : writes_)
+        n += static_cast<long long>(pending->bytes.size());
+    return n;
+}
+
+// Ends the writes the driver still holds and waits until each has completed (an aborted
+// write completes at once), so that their buffers may go.
+void Win32SerialBackend::abortWrites()
+{
+    if (writes_.empty())
+        return;
+    if (!api_.purgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR))
+        api_.cancelIo(handle_);
+    finishWrites();
+}
+
+void Win32SerialBackend::finishWrites()
+{
+    while (!writes_.empty()) {
+        PendingWrite& oldest = *writes_.front();
+        DWORD sent = 0;
+        api_.getOverlappedResult(handle_, &oldest.overlapped, &sent, TRUE);
+        api_.closeHandle(oldest.overlapped.hEvent);
+        writes_.pop_front();
+    }
 }
 
 // Both queues' counts; also clears a line error (a framing error, an overrun), after which
@@ -183,7 +322,7 @@ std::optional<COMSTAT> Win32SerialBackend::commStatus()
         return std::nullopt;
     DWORD errors = 0;
     COMSTAT status{};
-    if (!::ClearCommError(handle_, &errors, &status)) {
+    if (!api_.clearCommError(handle_, &errors, &status)) {
         failed();
         return std::nullopt;
     }
@@ -192,9 +331,14 @@ std::optional<COMSTAT> Win32SerialBackend::commStatus()
 
 int Win32SerialBackend::outputQueued()
 {
+    collectWrites();
     const std::optional<COMSTAT> status = commStatus();
-    // A gone device has nothing left to send.
-    return status ? static_cast<int>(std::min<DWORD>(status->cbOutQue, 1U << 30)) : 0;
+    // A gone device has nothing left to send. Bytes of a write the driver has not started
+    // count too, where its count leaves them out (Wine's counts only the system's queue).
+    if (!status)
+        return 0;
+    const long long n = std::max<long long>(status->cbOutQue, unsentBytes());
+    return static_cast<int>(std::min<long long>(n, 1LL << 30));
 }
 
 int Win32SerialBackend::queued()
@@ -208,9 +352,18 @@ std::string Win32SerialBackend::read(int maxBytes)
     if (handle_ == INVALID_HANDLE_VALUE || maxBytes <= 0)
         return {};
     std::string data(static_cast<std::size_t>(std::min(maxBytes, kInputBound)), '\0');
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = readEvent_;
     DWORD got = 0;
-    // The timeouts make this return at once with what has arrived, however little.
-    if (!::ReadFile(handle_, data.data(), static_cast<DWORD>(data.size()), &got, nullptr)) {
+    // The timeouts complete the read at once with what has arrived, however little, also
+    // when the driver answers that it is pending: the wait for its result does not wait.
+    if (!api_.readFile(handle_, data.data(), static_cast<DWORD>(data.size()), nullptr,
+                       &overlapped) &&
+        api_.getLastError() != ERROR_IO_PENDING) {
+        failed();
+        return {};
+    }
+    if (!api_.getOverlappedResult(handle_, &overlapped, &got, TRUE)) {
         failed();
         got = 0;
     }
@@ -222,8 +375,14 @@ void Win32SerialBackend::purge()
 {
     if (handle_ == INVALID_HANDLE_VALUE)
         return;
-    if (!::PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT))
-        failed();
+    // Also ends a write a held line still holds, as the driver's queue is emptied.
+    const bool purged =
+        api_.purgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
+    if (!purged && failed())
+        return;
+    if (!purged)
+        api_.cancelIo(handle_);
+    finishWrites();
 }
 
 } // namespace cyclerlink

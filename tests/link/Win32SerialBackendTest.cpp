@@ -74,13 +74,42 @@ TEST(Win32LostError, OnlyAGoneDeviceIsLost)
         DWORD error;
         bool lost;
     };
+    // A pulled USB adapter answers with any of the first nine, depending on its driver.
     for (const Case& c : {Case{ERROR_ACCESS_DENIED, true}, Case{ERROR_BAD_COMMAND, true},
                           Case{ERROR_DEVICE_REMOVED, true}, Case{ERROR_OPERATION_ABORTED, true},
-                          Case{ERROR_NOT_READY, true}, Case{ERROR_SUCCESS, false},
+                          Case{ERROR_NOT_READY, true}, Case{ERROR_INVALID_HANDLE, true},
+                          Case{ERROR_GEN_FAILURE, true}, Case{ERROR_DEVICE_NOT_CONNECTED, true},
+                          Case{win32serial::kErrorNoSuchDevice, true}, Case{ERROR_SUCCESS, false},
                           Case{ERROR_TIMEOUT, false}, Case{ERROR_INVALID_PARAMETER, false},
                           Case{ERROR_NOT_SUPPORTED, false}, Case{ERROR_FILE_NOT_FOUND, false}}) {
         SCOPED_TRACE(c.error);
         EXPECT_EQ(win32serial::isLostError(c.error), c.lost);
+    }
+}
+
+TEST(Win32LastCharacters, TheFifoOfCharactersOfTheLinesBits)
+{
+    struct Case {
+        DWORD baud;
+        BYTE dataBits;
+        BYTE parity;
+        BYTE stopBits;
+        DWORD ms;
+    };
+    // 16 characters of start, data, parity and stop bits, rounded up.
+    for (const Case& c :
+         {Case{2400, 8, NOPARITY, ONESTOPBIT, 67}, // 66.7
+          Case{9600, 8, NOPARITY, ONESTOPBIT, 17}, Case{115200, 8, NOPARITY, ONESTOPBIT, 2},
+          Case{2400, 8, EVENPARITY, TWOSTOPBITS, 80},
+          Case{1200, 7, ODDPARITY, ONE5STOPBITS, 140}, // 10.5 bits
+          Case{0, 8, NOPARITY, ONESTOPBIT, 1455}}) {   // unknown: 110 baud
+        SCOPED_TRACE(c.baud);
+        DCB line{};
+        line.BaudRate = c.baud;
+        line.ByteSize = c.dataBits;
+        line.Parity = c.parity;
+        line.StopBits = c.stopBits;
+        EXPECT_EQ(win32serial::lastCharactersMs(line), c.ms);
     }
 }
 
