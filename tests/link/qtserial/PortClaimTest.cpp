@@ -260,7 +260,7 @@ public:
     OpenWatch(const OpenWatch&) = delete;
     OpenWatch& operator=(const OpenWatch&) = delete;
     bool watching() const { return watching_; }
-    // The opens since the last call; an open's event is queued before the open returns.
+    // The open events since the last call; an open's event is queued before it returns.
     int opens()
     {
         int n = 0;
@@ -578,7 +578,9 @@ TEST_F(PortClaimTest, AnExclusiveFlockHeldElsewhereKeepsThePort)
 }
 
 // Opening a serial device raises its DTR and RTS on the line of whoever holds it, so a
-// held device is not opened at all; a free one is opened once, by the port.
+// held device is not opened at all. A free one is opened by the port, which shows that the
+// watch sees the opens (it tells none from some, not how many: the system merges repeated
+// events that have not been read).
 TEST_F(PortClaimTest, AHeldDeviceIsNotOpened)
 {
     Sleeper sleeper;
@@ -587,11 +589,11 @@ TEST_F(PortClaimTest, AHeldDeviceIsNotOpened)
         const char* name;
         bool flocked;
         bool locked;
-        int opens;
+        bool opened;
     } cases[] = {
-        {"HeldWithFlock", true, false, 0},
-        {"HeldWithLockFile", false, true, 0},
-        {"Free", false, false, 1},
+        {"HeldWithFlock", true, false, false},
+        {"HeldWithLockFile", false, true, false},
+        {"Free", false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -606,8 +608,8 @@ TEST_F(PortClaimTest, AHeldDeviceIsNotOpened)
         OpenWatch watch(device_);
         ASSERT_TRUE(watch.watching());
         QtSerialBackend backend(lockDirs());
-        EXPECT_EQ(backend.open(device_), c.opens > 0) << backend.openFailure();
-        EXPECT_EQ(watch.opens(), c.opens);
+        EXPECT_EQ(backend.open(device_), c.opened) << backend.openFailure();
+        EXPECT_EQ(watch.opens() > 0, c.opened);
         backend.close();
         ::unlink(lockPath_.c_str());
     }
