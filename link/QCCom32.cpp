@@ -146,8 +146,8 @@ bool TQCCom32::Open()
             break;
         if (!showErrors_)
             break;
-        const auto answer =
-            prompts_.warningAbortRetry("Error opening COM" + std::to_string(port_) + ": ");
+        const auto answer = prompts_.warningAbortRetryWithDetails(
+            "Error opening COM" + std::to_string(port_) + ": ", backend_->openFailure());
         if (answer == Prompts::Answer::Abort)
             break;
     }

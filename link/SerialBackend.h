@@ -21,6 +21,9 @@ public:
     // Opens the device for exclusive reading and writing; false when it cannot be opened,
     // also when another program holds it.
     virtual bool open(const std::string& devicePath) = 0;
+    // Why the last open() failed, in words for the user (the system's reason, what keeps
+    // the port); empty when nothing is known.
+    virtual std::string openFailure() const { return {}; }
     // Applies the line parameters, once the output has left (see drainOutput); false when
     // the configuration could not be applied (the port stays open with whatever the driver
     // has).

@@ -14,6 +14,13 @@ public:
 
     // Warning box with the buttons Abort and Retry.
     virtual Answer warningAbortRetry(const std::string& text) = 0;
+    // The same box with `details` beside its text, which stays as it is (the system's
+    // reason for a failure the text names). Where details cannot be shown, the box alone.
+    virtual Answer warningAbortRetryWithDetails(const std::string& text, const std::string& details)
+    {
+        (void)details;
+        return warningAbortRetry(text);
+    }
     // Plain message box with an OK button.
     virtual void message(const std::string& text) = 0;
     // File-open dialog; empty when the user cancels.

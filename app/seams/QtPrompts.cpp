@@ -33,11 +33,18 @@ void QtPrompts::endAll()
 
 cyclerlink::Prompts::Answer QtPrompts::warningAbortRetry(const std::string& text)
 {
+    return warningAbortRetryWithDetails(text, {});
+}
+
+cyclerlink::Prompts::Answer QtPrompts::warningAbortRetryWithDetails(const std::string& text,
+                                                                    const std::string& details)
+{
     if (ending_)
         return Answer::Abort;
     QMessageBox box(QMessageBox::Warning, applicationTitle(), QString::fromStdString(text),
                     QMessageBox::Abort | QMessageBox::Retry);
     box.setObjectName("WarningAbortRetry");
+    box.setInformativeText(QString::fromStdString(details));
     // Qt would make Abort the escape button, so closing the box or pressing Escape would
     // read as Abort. The caller tells a close from Abort: closing clicks this hidden
     // button instead.

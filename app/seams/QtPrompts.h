@@ -13,6 +13,9 @@ class QDialog;
 class QtPrompts : public cyclerlink::Prompts {
 public:
     Answer warningAbortRetry(const std::string& text) override;
+    // The details are the box's informative text, shown under its text at once.
+    Answer warningAbortRetryWithDetails(const std::string& text,
+                                        const std::string& details) override;
     void message(const std::string& text) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter,
                                         const std::string& defaultSuffix,

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -60,15 +61,29 @@ bool QtSerialBackend::open(const std::string& devicePath)
 {
     if (isOpen())
         close();
+    openFailure_.clear();
     // The device itself, not a link to it: the lock files of other programs name it so,
     // and so does the one QSerialPort makes from the name it is given.
     const std::string device = canonicalDevicePath(devicePath);
-    if (device.empty() || !claim_.claim(device))
+    if (device.empty()) {
+        openFailure_ = devicePath + ": " + std::strerror(errno);
         return false;
+    }
+    // Before the port's open, which raises DTR and RTS on the line of whoever holds it.
+    if (auto refusal = claim_.check(device)) {
+        openFailure_ = std::move(*refusal);
+        return false;
+    }
     port_.setPortName(QString::fromStdString(device));
     if (!port_.open(QIODevice::ReadWrite)) {
+        openFailure_ = device + ": " + port_.errorString().toStdString();
         port_.clearError();
-        claim_.release();
+        return false;
+    }
+    if (auto refusal = claim_.hold(port_.handle(), device)) {
+        openFailure_ = std::move(*refusal);
+        port_.close();
+        port_.clearError();
         return false;
     }
     ++opens_;
@@ -125,9 +140,8 @@ void QtSerialBackend::close()
         // for the output. After the drain that is safe, and it leaves the port as found for
         // the next program, so restoring stays on.
         drainOutput();
-        port_.close();
+        port_.close(); // and with its descriptor the flock
     }
-    claim_.release();
     lost_ = false;
     port_.clearError();
 }
@@ -144,7 +158,6 @@ void QtSerialBackend::lose()
 {
     port_.close();
     port_.clearError();
-    claim_.release();
     lost_ = true;
 }
 

@@ -34,6 +34,7 @@ public:
     int queued() override;
     std::string read(int maxBytes) override;
     void purge() override;
+    std::string openFailure() const override { return openFailure_; }
 
 private:
     void takeKernelInput();
@@ -43,6 +44,7 @@ private:
     QSerialPort port_;
     PortClaim claim_;
     bool lost_ = false;
+    std::string openFailure_;
     unsigned opens_ = 0; // tells a late error report of an earlier open from the present one
 };
 

@@ -43,6 +43,7 @@ public:
     int queued() override;
     std::string read(int maxBytes) override;
     void purge() override;
+    std::string openFailure() const override { return lastError_; }
 
     // The system's words for the last call that failed, in UTF-8; empty when none has.
     const std::string& lastError() const { return lastError_; }

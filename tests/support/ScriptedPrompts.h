@@ -17,6 +17,8 @@ class ScriptedPrompts : public cyclerlink::Prompts {
 public:
     std::deque<Answer> answers;
     std::vector<std::string> warnings;
+    // The details of each warning, by its index in `warnings` (empty where none were given).
+    std::vector<std::string> warningDetails;
     // Runs as each warning is asked, before it is answered: the user mending the line
     // before answering Retry.
     std::function<void(const std::string& text)> onWarning;
@@ -28,7 +30,13 @@ public:
 
     Answer warningAbortRetry(const std::string& text) override
     {
+        return warningAbortRetryWithDetails(text, {});
+    }
+    Answer warningAbortRetryWithDetails(const std::string& text,
+                                        const std::string& details) override
+    {
         warnings.push_back(text);
+        warningDetails.push_back(details);
         if (onWarning)
             onWarning(text);
         if (answers.empty())

@@ -300,7 +300,7 @@ TEST_F(PtyTest, FarEndGoneDoesNotHangOrSpin)
 TEST_F(PtyTest, FarEndGoneWhileTheEventLoopRunsLetsGoOfTheDeviceAtOnce)
 {
     ASSERT_TRUE(com_->Open());
-    ASSERT_EQ(descriptorsOn(slaveName_), 2); // the port's and the flock's
+    ASSERT_EQ(descriptorsOn(slaveName_), 1); // the port's, which carries the flock
     closeMaster();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLimitMs);
     while (!com_->backend().lost() && std::chrono::steady_clock::now() < end)
