@@ -162,7 +162,7 @@ namespace {
 // times go. An exact half is a double's own value here (0.5, 4.5, 6.125, 0.125 are exact).
 TEST(CurveStatistics, EachFigureRoundsHalvesToEven)
 {
-    struct Case {
+    struct FigureCase {
         const char* figure;
         std::string text;
         const char* expected;
@@ -184,7 +184,7 @@ TEST(CurveStatistics, EachFigureRoundsHalvesToEven)
         {"energy 0.125", plot::energyText(0.125), "0.12"},
         {"energy 0.375", plot::energyText(0.375), "0.38"},
     };
-    for (const Case& c : cases)
+    for (const FigureCase& c : cases)
         EXPECT_EQ(c.text, c.expected) << c.figure;
     // The table shows the same texts.
     plot::CurveStatistics s;
