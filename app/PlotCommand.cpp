@@ -127,12 +127,13 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
         files << QFileInfo(name).absoluteFilePath();
     // Arguments in the wrong order would put the picture in place of the capture.
     if (!image.isEmpty() && isOneOf(image, files)) {
-        std::cerr << "Cannot write the image " << image.toStdString()
+        std::cerr << "Cannot write the image " << QDir::toNativeSeparators(image).toStdString()
                   << ": it is one of the plotted files\n";
         return 1;
     }
     if (!report.out.isEmpty() && isOneOf(report.out, files)) {
-        std::cerr << "Cannot write the report to " << report.out.toStdString()
+        std::cerr << "Cannot write the report to "
+                  << QDir::toNativeSeparators(report.out).toStdString()
                   << ": it is one of the plotted files\n";
         return 1;
     }
@@ -188,7 +189,8 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
             const QString error = render(graph, image);
             deleted.wait();
             if (!error.isEmpty()) {
-                std::cerr << "Cannot write the image " << image.toStdString() << ": "
+                std::cerr << "Cannot write the image "
+                          << QDir::toNativeSeparators(image).toStdString() << ": "
                           << error.toStdString() << '\n';
                 code = 1;
             }

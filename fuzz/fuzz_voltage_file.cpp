@@ -22,7 +22,7 @@ std::vector<std::string> lines(const std::string& bytes, const std::vector<std::
     voltagefile::LineSplitter splitter;
     const auto take = [&](std::string_view line) {
         FUZZ_ASSERT(line.size() <= voltagefile::LineSplitter::kMaxLine + 1);
-        FUZZ_ASSERT(line.find('\n') == std::string_view::npos);
+        FUZZ_ASSERT(line.find_first_of("\r\n") == std::string_view::npos);
         out.emplace_back(line);
     };
     std::size_t at = 0;
@@ -40,18 +40,17 @@ std::vector<std::string> lines(const std::string& bytes, const std::vector<std::
 std::vector<std::string> referenceLines(const std::string& bytes)
 {
     std::vector<std::string> out;
-    std::size_t at = 0;
+    // A byte-order mark before the first line is no part of it.
+    std::size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (at < bytes.size()) {
-        std::size_t end = bytes.find('\n', at);
-        const bool last = end == std::string::npos;
-        if (last)
+        // CR LF, LF and CR alone each end a line.
+        std::size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string::npos)
             end = bytes.size();
         std::string line = bytes.substr(at, end - at);
         at = end + 1;
-        if (last && line.empty())
-            continue;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (end < bytes.size() && bytes[end] == '\r' && at < bytes.size() && bytes[at] == '\n')
+            ++at;
         // An overlong line is kept cut, one byte past the longest whole line.
         if (line.size() > voltagefile::LineSplitter::kMaxLine)
             line.resize(voltagefile::LineSplitter::kMaxLine + 1);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -29,6 +30,10 @@ const std::array<QColor, ChartView::kPaletteSize> kPalette = {
 
 ChartView::ChartView(ChartData& model, QWidget* parent) : QCustomPlot(parent), model_(model)
 {
+    // Tick labels read "8.5" whatever the locale, as every other figure of the program does.
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    setLocale(numbers);
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
     axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
@@ -311,7 +316,8 @@ QString ChartView::askImagePathInDialog()
     // whether to replace a file of that name.
     static const QString kPng = QStringLiteral("PNG image (*.png)");
     static const QString kPdf = QStringLiteral("PDF (*.pdf)");
-    QFileDialog dialog(this, QStringLiteral("Save Image"));
+    // Over the window, in the user's locale rather than the chart's.
+    QFileDialog dialog(window(), QStringLiteral("Save Image"));
     dialog.setObjectName(QStringLiteral("SaveImageDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -334,19 +340,32 @@ void ChartView::copyImage()
     QApplication::clipboard()->setPixmap(toPixmap(width(), height()));
 }
 
+void afterMenuIsGone(QMenu* menu, QObject* context, std::function<void()> step)
+{
+    // The menu deletes itself once closed, and an entry's trigger runs inside the menu's own
+    // activation: a modal dialog opened there let Windows delete the menu under it.
+    QObject::connect(
+        menu, &QObject::destroyed, context, [step = std::move(step)] { step(); },
+        Qt::QueuedConnection);
+}
+
+void ChartView::saveImageAsAsked()
+{
+    const QString path = askImagePath ? askImagePath() : QString();
+    if (path.isEmpty())
+        return;
+    const QString error = saveImage(path);
+    if (!error.isEmpty() && reportError)
+        reportError(QStringLiteral("Cannot save the image to ") + QDir::toNativeSeparators(path) +
+                    QStringLiteral(": ") + error);
+}
+
 void ChartView::showContextMenu(const QPoint& pos)
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Save Image..."), this, [this] {
-        const QString path = askImagePath ? askImagePath() : QString();
-        if (path.isEmpty())
-            return;
-        const QString error = saveImage(path);
-        if (!error.isEmpty() && reportError)
-            reportError(QStringLiteral("Cannot save the image to ") + path + QStringLiteral(": ") +
-                        error);
-    });
+    menu->addAction(QStringLiteral("Save Image..."), this,
+                    [this, menu] { afterMenuIsGone(menu, this, [this] { saveImageAsAsked(); }); });
     menu->addAction(QStringLiteral("Copy Image"), this, [this] { copyImage(); });
     if (extendContextMenu)
         extendContextMenu(menu);

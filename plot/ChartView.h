@@ -12,6 +12,13 @@
 // The model as the view draws it: its points in the engine's own layout.
 using ChartData = ChartModel<QCPGraphData>;
 
+class QMenu;
+
+// Runs `step` on `context` once `menu`, a context menu deleted on close, is gone: what an
+// entry opens that waits for the user (a modal dialog) starts there, not inside the entry's
+// trigger.
+void afterMenuIsGone(QMenu* menu, QObject* context, std::function<void()> step);
+
 // The chart on screen: draws what the model holds when told, lets the user zoom and pan,
 // saves and copies its image, shows the pointer readout and its context menu.
 class ChartView : public QCustomPlot {
@@ -66,6 +73,7 @@ private:
         double xHigh = 0;
     };
     void showContextMenu(const QPoint& pos);
+    void saveImageAsAsked();
     QCPRange fullXRange() const;
     void showReadout(const QPoint& pos);
     // The desktop's save dialog: a name without an extension takes the chosen type's.

@@ -77,17 +77,42 @@ CurveStatistics StatisticsAccumulator::result() const
     return s;
 }
 
+std::string durationText(double seconds)
+{
+    return fixed(seconds, 0);
+}
+
+std::string voltsText(const std::optional<double>& volts)
+{
+    return fixed(volts, 2);
+}
+
+std::string milliampsText(const std::optional<double>& mA)
+{
+    return fixed(mA, 0);
+}
+
+std::string chargeText(double milliampHours)
+{
+    return fixed(milliampHours, 0);
+}
+
+std::string energyText(double wattHours)
+{
+    return fixed(wattHours, 2);
+}
+
 std::string statisticsTable(const std::vector<NamedStatistics>& curves)
 {
     std::string out = "Curve\tRecords\tDuration (s)\tFirst (V)\tLast (V)\tLowest (V)\t"
                       "Highest (V)\tMean current (mA)\tCharge (mAh)\tEnergy (Wh)\n";
     for (const NamedStatistics& c : curves) {
         const CurveStatistics& s = c.statistics;
-        out += c.name + '\t' + std::to_string(s.records) + '\t' + fixed(s.durationSeconds, 0) +
-               '\t' + fixed(s.firstVolts, 2) + '\t' + fixed(s.lastVolts, 2) + '\t' +
-               fixed(s.lowestVolts, 2) + '\t' + fixed(s.highestVolts, 2) + '\t' +
-               fixed(s.meanMilliamps, 0) + '\t' + fixed(s.milliampHours, 0) + '\t' +
-               fixed(s.wattHours, 2) + '\n';
+        out += c.name + '\t' + std::to_string(s.records) + '\t' + durationText(s.durationSeconds) +
+               '\t' + voltsText(s.firstVolts) + '\t' + voltsText(s.lastVolts) + '\t' +
+               voltsText(s.lowestVolts) + '\t' + voltsText(s.highestVolts) + '\t' +
+               milliampsText(s.meanMilliamps) + '\t' + chargeText(s.milliampHours) + '\t' +
+               energyText(s.wattHours) + '\n';
     }
     return out;
 }

@@ -114,6 +114,15 @@ private:
     int missedSinceWhole_ = 0;
 };
 
+// Each figure's text wherever it is shown (the statistics window, --stats, the report): "."
+// whatever the locale, rounded as the decimal of the double goes, halves to even; "-" for
+// none.
+std::string durationText(double seconds);                   // whole seconds
+std::string voltsText(const std::optional<double>& volts);  // hundredths
+std::string milliampsText(const std::optional<double>& mA); // whole milliamps
+std::string chargeText(double milliampHours);               // whole mAh
+std::string energyText(double wattHours);                   // hundredths
+
 // The statistics of several curves as tab-separated text: a header line with the units,
 // then one line per curve, led by its name.
 struct NamedStatistics {

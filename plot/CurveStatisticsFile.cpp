@@ -3,6 +3,7 @@
 #include "RegularFile.h"
 #include "VoltageFileReader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,13 +12,14 @@ std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, 
     QFile file(path);
     plot::StatisticsAccumulator statistics;
     const QString refused = openRegularFile(file, path);
-    const QString failure =
-        refused.isEmpty() ? readVoltageLines(file,
-                                             [&](std::string_view line) {
-                                                 if (const auto r = plot::readingOf(line))
-                                                     statistics.add(*r);
-                                             })
-                          : QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + refused;
+    const QString failure = refused.isEmpty()
+                                ? readVoltageLines(file,
+                                                   [&](std::string_view line) {
+                                                       if (const auto r = plot::readingOf(line))
+                                                           statistics.add(*r);
+                                                   })
+                                : QStringLiteral("Cannot read ") + QDir::toNativeSeparators(path) +
+                                      QStringLiteral(": ") + refused;
     if (failure.isEmpty())
         return statistics.result();
     if (error)

@@ -1,5 +1,6 @@
 #include "Graph.h"
 
+#include "ChartView.h"
 #include "CurveRead.h"
 #include "CurveScan.h"
 #include "CurveStatisticsWindow.h"
@@ -9,6 +10,7 @@
 #include "VoltageRecords.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -137,7 +139,7 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
     }
     Graph1->setTitle(0, QStringLiteral("Battery Voltage (V)"));
     Graph1->setUnnamedItem(2, 30);
-    Graph1->setTitle(2, file);
+    Graph1->setTitle(2, QDir::toNativeSeparators(file));
     Graph1->setTitle(3, QStringLiteral("Log Duration (Hours)"));
     Graph1->OpenData(TChartfx::kValues, kMaxCurves, e.n);
     Graph1->OpenData(TChartfx::kXValues, kMaxCurves, e.n);
@@ -303,7 +305,8 @@ void TGraph_Form::addMenuEntries(QMenu* menu)
     QAction* statistics =
         menu->addAction(QStringLiteral("Curve Statistics..."), this, [this] { showStatistics(); });
     statistics->setEnabled(!curveFiles_.empty());
-    menu->addAction(QStringLiteral("Test Report..."), this, [this] { Test_ReportClick(); })
+    menu->addAction(QStringLiteral("Test Report..."), this,
+                    [this, menu] { afterMenuIsGone(menu, this, [this] { Test_ReportClick(); }); })
         ->setEnabled(!curveFiles_.empty());
     // A re-plot is the plot of one file: an added curve would be lost by it.
     if (curveFiles_.size() == 1) {

@@ -6,6 +6,7 @@
 #include "TestReport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -34,6 +35,7 @@ report::Document TGraph_Form::testReport(const report::Options& options) const
                     c.ratedMah = *shown;
         d.curves.push_back(std::move(c));
     }
+    d.chartShowsEstimate = !Battery_Capacity_StaticText->isHidden();
     d.chartSize = Graph1->geometry().size();
     d.drawChart = [this](QCPPainter& p) { drawChartForReport(p); };
     return d;
@@ -59,7 +61,8 @@ QString TGraph_Form::saveTestReport(const QString& out, const report::Options& o
     const QString failure = report::writeReport(testReport(options), out);
     if (failure.isEmpty())
         return {};
-    return QStringLiteral("Cannot write the report to ") + out + QStringLiteral(": ") + failure;
+    return QStringLiteral("Cannot write the report to ") + QDir::toNativeSeparators(out) +
+           QStringLiteral(": ") + failure;
 }
 
 namespace {

@@ -82,9 +82,10 @@ QString proposedReportPath(const QString& firstFile)
 
 namespace {
 
+// As the statistics show a charge, so one curve never reads two.
 QString mah(double v)
 {
-    return QLocale::c().toString(v, 'f', 0);
+    return QString::fromStdString(plot::chargeText(v));
 }
 
 // Lays the report out page by page at 96 dots an inch, the chart's own pixels; fonts are
@@ -191,6 +192,7 @@ public:
     const QFont& body() const { return body_; }
     const QFont& bold() const { return bold_; }
     const QFont& mono() const { return mono_; }
+    const QFont& small() const { return small_; }
 
 private:
     void footer()
@@ -414,6 +416,10 @@ void layOut(Pages& pages, const Document& d)
     pages.table(statisticsTableOf(d), figures);
     QStringList unknown;
     pages.table(capacityTableOf(d, &unknown), {false, true, true, true, false});
+    if (d.chartShowsEstimate) {
+        pages.space(pages.lineHeight(pages.body()) * 0.3);
+        pages.paragraph(kEstimateNote, pages.small());
+    }
     if (!unknown.isEmpty()) {
         pages.space(pages.lineHeight(pages.body()) * 0.3);
         pages.paragraph(unknownRatedText(unknown, d.curves.size()), pages.body());

@@ -54,6 +54,9 @@ struct Document {
     QString statisticsTable;
     double passPercent = 80;
     RunContext run;
+    // Whether the chart shows the capacity estimate, which the report then tells apart from
+    // the measured charge.
+    bool chartShowsEstimate = false;
     // The chart at its own size in pixels; drawn into a painter scaled to the page.
     QSizeF chartSize;
     std::function<void(QCPPainter&)> drawChart;
@@ -70,6 +73,12 @@ inline const QString kTitle = QStringLiteral("Battery Test Report");
 
 // Letter where it is the usual paper, A4 elsewhere.
 QPageSize::PageSizeId pageSizeFor(const QLocale& locale);
+
+// Under the capacity table when the chart shows the estimate: how its figure differs from the
+// measured charge.
+inline const QString kEstimateNote =
+    QStringLiteral("Estimate on the chart: the current half-way through times the duration "
+                   "(30 s a record). Measured charge: the current integrated over the records.");
 
 // The measured charge against the rated capacity.
 struct Verdict {

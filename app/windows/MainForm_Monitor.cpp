@@ -149,8 +149,9 @@ void TMain_Form::Volt_Read_TimerTimer()
     const std::string record = voltagefile::voltageRecord(
         elapsed, Bat_Volt_Val->text().toStdString(), Bat_Curr_Val->text().toStdString());
     const auto failure = monitor::appendRecord(CurrentVoltFileName.toStdString(), record);
-    const QString reason =
-        failure ? CurrentVoltFileName + ": " + QString::fromStdString(*failure) : QString();
+    const QString reason = failure ? QDir::toNativeSeparators(CurrentVoltFileName) + ": " +
+                                         QString::fromStdString(*failure)
+                                   : QString();
     showFileFailure(captureFileErrorMark_, reason);
     if (failure) {
         // The capture stays on: the next tick tries again.

@@ -686,7 +686,8 @@ TEST_P(UnwritableTest, ShowsFileErrorAndTheNextTickWrites)
     EXPECT_EQ(statusText(), "File Error");
     EXPECT_EQ(statusColour(), kRed);
     const QString hint = form->Status_Result_StaticText->toolTip();
-    EXPECT_TRUE(hint.contains(path)) << hint.toStdString();
+    // The path as the user's system writes it.
+    EXPECT_TRUE(hint.contains(QDir::toNativeSeparators(path))) << hint.toStdString();
     EXPECT_TRUE(hint.contains(QString::fromStdString(testplatform::fileErrorText(c.error))))
         << hint.toStdString();
     expectIdleTimerRestarted();
@@ -746,7 +747,8 @@ TEST_P(UnwritableTest, AMarkBesideTheBoxStaysUntilARecordIsWrittenAgain)
 
         EXPECT_TRUE(mark->isVisible());
         EXPECT_GT(simtest::pixelsNear(mark->grab().toImage(), kRed, 16), 40) << "not red";
-        EXPECT_TRUE(mark->toolTip().contains(path)) << mark->toolTip().toStdString();
+        EXPECT_TRUE(mark->toolTip().contains(QDir::toNativeSeparators(path)))
+            << mark->toolTip().toStdString();
         EXPECT_TRUE(mark->toolTip().contains(reason)) << mark->toolTip().toStdString();
         EXPECT_EQ(spoken(QAccessible::Name), "Voltage file not written");
         EXPECT_EQ(spoken(QAccessible::Description), mark->toolTip());

@@ -1,4 +1,5 @@
 // The chart layer's semantics the plot relies on, on a real chart (offscreen).
+#include "ChartMenu.h"
 #include "Pixels.h"
 #include "TChartfx.h"
 #include "TestPlatform.h"
@@ -481,17 +482,18 @@ TEST(Chartfx, ContextMenuSavesAndCopiesTheImage)
     close(chart);
     const QString png = dir.filePath(QStringLiteral("menu.png"));
     chart.view()->askImagePath = [&] { return png; };
-    emit chart.view()->customContextMenuRequested(QPoint(100, 100));
-    QMenu* menu = chart.view()->findChild<QMenu*>();
+    QMenu* menu = chartmenu::rightClick(chart.view(), QPoint(100, 100));
     ASSERT_NE(menu, nullptr);
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << a->text();
     ASSERT_EQ(texts, (QStringList{QStringLiteral("Save Image..."), QStringLiteral("Copy Image")}));
-    menu->actions()[0]->trigger();
+    ASSERT_NO_FATAL_FAILURE(chartmenu::click(menu, QStringLiteral("Save Image...")));
     EXPECT_EQ(QImage(png).size(), QSize(750, 500));
     QApplication::clipboard()->clear();
-    menu->actions()[1]->trigger();
+    menu = chartmenu::rightClick(chart.view(), QPoint(100, 100));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chartmenu::click(menu, QStringLiteral("Copy Image")));
     EXPECT_EQ(QApplication::clipboard()->pixmap().size(), QSize(750, 500));
 }
 
@@ -587,13 +589,10 @@ TEST_P(SaveDialogTest, WritesTheNameWithTheChosenTypesExtension)
             dialog->reject();
         }
     });
-    const QPoint at(200, 200);
-    QTest::mouseClick(chart.view()->windowHandle(), Qt::RightButton, Qt::NoModifier, at);
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QMenu* menu = chartmenu::rightClick(chart.view());
     ASSERT_NE(menu, nullptr);
-    QAction* save = menu->actions().value(0);
-    ASSERT_EQ(save->text(), QStringLiteral("Save Image..."));
-    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(save).center());
+    ASSERT_EQ(menu->actions().value(0)->text(), QStringLiteral("Save Image..."));
+    ASSERT_NO_FATAL_FAILURE(chartmenu::click(menu, QStringLiteral("Save Image...")));
 
     EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
     QFile file(written);
@@ -640,6 +639,7 @@ TEST_P(FailedSaveTest, NoRoomKeepsTheOldFileAndSaysWhy)
     }
     TChartfx chart;
     chart.view()->resize(750, 500);
+    chart.view()->show();
     open(chart, 10, 50);
     writeSeries(chart, 0, 50, 6);
     close(chart);
@@ -648,16 +648,17 @@ TEST_P(FailedSaveTest, NoRoomKeepsTheOldFileAndSaysWhy)
     chart.view()->askImagePath = [&] { return path; };
 
     {
+        QMenu* menu = chartmenu::rightClick(chart.view(), QPoint(100, 100));
+        ASSERT_NE(menu, nullptr);
         const testplatform::FileSizeLimit small(2048);
         ASSERT_TRUE(small.set());
-        emit chart.view()->customContextMenuRequested(QPoint(100, 100));
-        QMenu* menu = chart.view()->findChild<QMenu*>();
-        ASSERT_NE(menu, nullptr);
-        menu->actions()[0]->trigger();
+        ASSERT_NO_FATAL_FAILURE(chartmenu::click(menu, QStringLiteral("Save Image...")));
     }
 
-    EXPECT_EQ(told, QStringList{QStringLiteral("Cannot save the image to ") + path +
-                                QStringLiteral(": File too large")});
+    // The path as the user's system writes it.
+    EXPECT_EQ(told,
+              QStringList{QStringLiteral("Cannot save the image to ") +
+                          QDir::toNativeSeparators(path) + QStringLiteral(": File too large")});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "older");
@@ -666,5 +667,45 @@ TEST_P(FailedSaveTest, NoRoomKeepsTheOldFileAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FailedSaveTest, ::testing::ValuesIn(kFailedSaves),
                          [](const auto& i) { return std::string(i.param.name); });
+
+} // namespace
+
+namespace {
+
+// The axes' figures read as the window's, the tables' and the files' do: "8.5" whatever the
+// locale.
+TEST(Chartfx, TickLabelsReadPointsInAGermanLocale)
+{
+    struct RestoreLocale {
+        QLocale was;
+        ~RestoreLocale() { QLocale::setDefault(was); }
+    } restore{QLocale()};
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_EQ(QLocale().toString(8.5), QStringLiteral("8,5")) << "not a decimal comma";
+
+    TChartfx chart;
+    chart.view()->resize(750, 500);
+    open(chart, 10, 50);
+    writeSeries(chart, 0, 50, 8);
+    close(chart);
+    QCPAxis* const axes[] = {chart.view()->xAxis, chart.view()->yAxis};
+    // Hours of a short file, volts of a pack.
+    chart.view()->xAxis->setRange(0, 0.01);
+    chart.view()->yAxis->setRange(8, 9);
+    chart.view()->replot();
+    for (QCPAxis* axis : axes) {
+        const QVector<double> ticks = axis->tickVector();
+        const QVector<QString> labels = axis->tickVectorLabels();
+        ASSERT_EQ(labels.size(), ticks.size());
+        ASSERT_GE(labels.size(), 3);
+        int decimals = 0;
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            EXPECT_FALSE(labels[i].contains(QLatin1Char(','))) << labels[i].toStdString();
+            EXPECT_NEAR(labels[i].toDouble(), ticks[i], 1e-9) << labels[i].toStdString();
+            decimals += labels[i].contains(QLatin1Char('.')) ? 1 : 0;
+        }
+        EXPECT_GT(decimals, 0) << "no tick with decimals";
+    }
+}
 
 } // namespace

@@ -155,3 +155,48 @@ TEST(CurveStatistics, TableHasAHeaderWithUnitsAndALinePerCurve)
 }
 
 } // namespace
+
+namespace {
+
+// Each figure has one text, wherever it is shown: "." and halves to even, as the capture's
+// times go. An exact half is a double's own value here (0.5, 4.5, 6.125, 0.125 are exact).
+TEST(CurveStatistics, EachFigureRoundsHalvesToEven)
+{
+    struct FigureCase {
+        const char* figure;
+        std::string text;
+        const char* expected;
+    } const cases[] = {
+        {"charge 4.5", plot::chargeText(4.5), "4"},
+        {"charge 5.5", plot::chargeText(5.5), "6"},
+        {"charge 2.5", plot::chargeText(2.5), "2"},
+        {"charge 1684.5", plot::chargeText(1684.5), "1684"},
+        {"charge 4.51", plot::chargeText(4.51), "5"},
+        {"charge 0", plot::chargeText(0), "0"},
+        {"duration 0.5", plot::durationText(0.5), "0"},
+        {"duration 1.5", plot::durationText(1.5), "2"},
+        {"volts 6.125", plot::voltsText(6.125), "6.12"},
+        {"volts 6.375", plot::voltsText(6.375), "6.38"},
+        {"volts none", plot::voltsText(std::nullopt), "-"},
+        {"current 12.5", plot::milliampsText(12.5), "12"},
+        {"current -12.5", plot::milliampsText(-12.5), "-12"},
+        {"current none", plot::milliampsText(std::nullopt), "-"},
+        {"energy 0.125", plot::energyText(0.125), "0.12"},
+        {"energy 0.375", plot::energyText(0.375), "0.38"},
+    };
+    for (const FigureCase& c : cases)
+        EXPECT_EQ(c.text, c.expected) << c.figure;
+    // The table shows the same texts.
+    plot::CurveStatistics s;
+    s.records = 2;
+    s.durationSeconds = 1.5;
+    s.firstVolts = s.lastVolts = s.lowestVolts = s.highestVolts = 6.125;
+    s.meanMilliamps = 12.5;
+    s.milliampHours = 4.5;
+    s.wattHours = 0.125;
+    const std::string table = plot::statisticsTable({{"c.txt", s}});
+    EXPECT_EQ(table.substr(table.find('\n') + 1),
+              "c.txt\t2\t2\t6.12\t6.12\t6.12\t6.12\t12\t4\t0.12\n");
+}
+
+} // namespace

@@ -116,7 +116,7 @@ TEST_F(PlotWindowTest, APlotShowsTheCurveTheEstimateAndTheFileName)
     EXPECT_TRUE(g->Battery_Capacity_StaticText->isVisible());
     EXPECT_EQ(g->Battery_Capacity_StaticText->text(),
               QStringLiteral("  Estimated Battery Capacity: 1000 mAH"));
-    EXPECT_EQ(g->Graph1->model().title(2), file);
+    EXPECT_EQ(g->Graph1->model().title(2), QDir::toNativeSeparators(file));
     EXPECT_EQ(g->Graph1->model().seriesLegend(0), QStringLiteral("...143005.txt"));
     EXPECT_EQ(g->Graph1->NValues(), 240);
     ASSERT_EQ(g->Graph1->view()->graphCount(), 1);
@@ -135,10 +135,10 @@ TEST_F(PlotWindowTest, ALongFileNameKeepsItsEndAndStaysRightOfTheButton)
     const QString file = write(QString(150, QLatin1Char('d')) + name, ramp(20));
     TGraph_Form* g = plot(file);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->Graph1->model().title(2), file);
+    EXPECT_EQ(g->Graph1->model().title(2), QDir::toNativeSeparators(file));
     const QString shown = g->Graph1->view()->shownTopTitle();
     EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(name)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QDir::toNativeSeparators(name))) << shown.toStdString();
     // Nothing of the title is painted left of the button, where it began before.
     QImage window(g->size(), QImage::Format_RGB32);
     g->render(&window);

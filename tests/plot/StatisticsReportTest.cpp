@@ -88,8 +88,9 @@ TEST_P(NotAFileReportTest, IsRefusedAsNotFound)
     ASSERT_TRUE(r.finished) << "the report waits on " << name.toStdString();
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-    EXPECT_EQ(r.err.trimmed().toStdString(),
-              ("cycler-config: Cannot read " + name + ": File Not Found !").toStdString());
+    EXPECT_EQ(r.err.trimmed().toStdString(), ("cycler-config: Cannot read " +
+                                              QDir::toNativeSeparators(name) + ": File Not Found !")
+                                                 .toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileReportTest, ::testing::ValuesIn(kNotFiles),

@@ -208,7 +208,9 @@ TEST(TestReportProgram, AFailedWriteLeavesOutAsItWasAndSaysWhy)
         const Outcome r = runProgram({"--plot", file, "--report", out});
 
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.contains("Cannot write the report to " + out + ": "))
+        // The path as the user's system writes it.
+        EXPECT_TRUE(
+            r.err.contains("Cannot write the report to " + QDir::toNativeSeparators(out) + ": "))
             << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromStdString(c.reasonHas))) << r.err.toStdString();
         EXPECT_EQ(QFileInfo(out).isFile(), existed);

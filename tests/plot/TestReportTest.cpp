@@ -2,6 +2,7 @@
 // pdftotext, its pages as pixels through pdftoppm.
 #include "WindowFixture.h"
 
+#include "ChartMenu.h"
 #include "Graph.h"
 #include "GraphWindowRig.h"
 #include "Pixels.h"
@@ -121,6 +122,16 @@ QString fixed(double v, int decimals)
     return QString::number(v, 'f', decimals);
 }
 
+// The line under the capacity table that tells the estimate from the measured charge, as
+// pdftotext may space it.
+QString noteOfTheEstimate()
+{
+    QStringList words;
+    for (const QString& w : report::kEstimateNote.split(QLatin1Char(' ')))
+        words << QRegularExpression::escape(w);
+    return words.join(QStringLiteral("\\s+"));
+}
+
 // The menu entry clicked as the user clicks it.
 void clickMenuEntry(TGraph_Form* graph, const QString& text)
 {
@@ -132,8 +143,7 @@ void clickMenuEntry(TGraph_Form* graph, const QString& text)
             entry = a;
     ASSERT_NE(entry, nullptr) << text.toStdString();
     ASSERT_TRUE(entry->isEnabled());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    ASSERT_NO_FATAL_FAILURE(chartmenu::click(menu, text));
 }
 
 // --- A captured discharge, reported from the graph window ------------------------------
@@ -234,8 +244,10 @@ TEST_F(CaptureReportTest, TheReportOfACapturedDischargeJudgesTheChargeAgainstThe
     EXPECT_TRUE(text.contains(
         QRegularExpression(QRegularExpression::escape(QDir::toNativeSeparators(file)) + "\\s+" +
                            QString::number(QFileInfo(file).size()))));
-    // The estimate label as the window shows it.
+    // The estimate label as the window shows it, and what sets it apart from the measured
+    // charge under the table.
     EXPECT_TRUE(text.contains(graph->Battery_Capacity_StaticText->text().trimmed()));
+    EXPECT_TRUE(text.contains(QRegularExpression(noteOfTheEstimate()))) << text.toStdString();
 
     // The curve is drawn in its colour where the chart puts it: the page's red pixels in a
     // record's column lie at the record's voltage, one offset (the chart's top) for all.
@@ -359,6 +371,8 @@ TEST_F(ReportWindowTest, TenCurvesAndALongLogAreAllThereAndNoLineIsCutAtAPageEdg
             << f;
     }
     EXPECT_TRUE(all.contains("was not known"));
+    EXPECT_FALSE(all.contains(QRegularExpression(noteOfTheEstimate())))
+        << "no estimate on the chart, nothing to tell apart";
     // Each log line whole, on exactly one page.
     for (const QString& line : log) {
         int on = 0;
@@ -390,10 +404,10 @@ TEST_F(ReportWindowTest, AReportThatCannotBeWrittenSaysWhyAndLeavesOutAsItWas)
         window->askReportPath = [&](const QString&) { return out; };
         ASSERT_NO_FATAL_FAILURE(clickMenuEntry(window, QStringLiteral("Test Report...")));
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages.front().startsWith("Cannot write the report to " + out + ": "))
-            << messages.front().toStdString();
-        EXPECT_GT(messages.front().size(),
-                  QString("Cannot write the report to " + out + ": ").size());
+        // The path as the user's system writes it.
+        const QString told = "Cannot write the report to " + QDir::toNativeSeparators(out) + ": ";
+        EXPECT_TRUE(messages.front().startsWith(told)) << messages.front().toStdString();
+        EXPECT_GT(messages.front().size(), told.size());
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
     EXPECT_EQ(QDir(taken).entryList(QDir::Files), QStringList{"kept.txt"});
@@ -543,6 +557,62 @@ TEST(TestReport, TheVerdictIsPassFromTheThresholdAndNoneWithoutARatedCapacity)
         const report::Verdict v = report::verdictOf(c.measured, c.rated, c.pass);
         EXPECT_EQ(v.percent, c.percent) << c.measured;
         EXPECT_EQ(v.text, QString::fromUtf8(c.text)) << c.measured;
+    }
+}
+
+// Each curve's charge reads the same in its statistics and in the capacity table, an exact
+// half included (both go to the even figure); the estimate's note comes with the estimate.
+TEST(TestReport, OneCurveHasOneChargeAndTheEstimateIsToldApart)
+{
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    struct Case {
+        const char* name;
+        double mah;
+        const char* shown;
+    } const cases[] = {
+        {"four_and_a_half.txt", 4.5, "4"},
+        {"two_and_a_half.txt", 2.5, "2"},
+        {"five_and_a_half.txt", 5.5, "6"},
+        {"a_thousand_and_more.txt", 1683.5, "1684"},
+    };
+    for (const bool estimate : {false, true}) {
+        SCOPED_TRACE(estimate ? "with the estimate on the chart" : "without an estimate");
+        QTemporaryDir dir;
+        report::Document d;
+        d.made = QDateTime(QDate(2026, 3, 5), QTime(14, 30, 5));
+        d.chartShowsEstimate = estimate;
+        std::vector<plot::NamedStatistics> named;
+        for (const Case& c : cases) {
+            report::Curve curve;
+            curve.name = QString::fromLatin1(c.name);
+            curve.file = dir.filePath(curve.name);
+            curve.statistics.records = 3;
+            curve.statistics.durationSeconds = 3600;
+            curve.statistics.firstVolts = curve.statistics.lowestVolts = 7;
+            curve.statistics.lastVolts = curve.statistics.highestVolts = 8;
+            curve.statistics.meanMilliamps = 4;
+            curve.statistics.milliampHours = c.mah;
+            curve.statistics.wattHours = 0.03;
+            curve.ratedMah = 10000;
+            named.push_back({c.name, curve.statistics});
+            d.curves.push_back(curve);
+        }
+        d.statisticsTable = QString::fromStdString(plot::statisticsTable(named));
+        const QString pdf = dir.filePath(QStringLiteral("halves.pdf"));
+        ASSERT_EQ(report::writeReport(d, pdf), QString());
+        const QString text = pdfText(pdf);
+        for (const Case& c : cases) {
+            const QString name = QRegularExpression::escape(QString::fromLatin1(c.name));
+            const QString shown = QString::fromLatin1(c.shown);
+            const QRegularExpression statistics(name + "\\s+3\\s+3600\\s+7.00\\s+8.00\\s+7.00\\s+" +
+                                                "8.00\\s+4\\s+" + shown + "\\s+0.03\\s");
+            const QRegularExpression capacity(name + "\\s+" + shown + "\\s+10000\\s");
+            EXPECT_TRUE(text.contains(statistics)) << c.name << " in\n" << text.toStdString();
+            EXPECT_TRUE(text.contains(capacity)) << c.name << " in\n" << text.toStdString();
+        }
+        EXPECT_EQ(text.contains(QRegularExpression(noteOfTheEstimate())), estimate)
+            << text.toStdString();
     }
 }
 

@@ -1,6 +1,7 @@
 // The records of a voltage file as the plot reads them, and the file's lines.
 #include "RecordReader.h"
 #include "LineSplitter.h"
+#include "RecordWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,35 @@ const SplitCase kSplits[] = {
     {"longest_kept", {kLongest, "\n"}, {kLongest}},
     {"longest_with_cr_kept", {kLongest, "\r", "\n"}, {kLongest}},
     {"empty_lines", {"\n\n"}, {"", ""}},
+    {"cr_alone", {"a\rb\r"}, {"a", "b"}},
+    {"cr_alone_unended", {"a\rb"}, {"a", "b"}},
+    {"cr_at_a_chunk_end_then_a_line", {"a\r", "b\r"}, {"a", "b"}},
+    {"empty_lines_of_each_end", {"\r\n\r\r\n\n"}, {"", "", "", ""}},
+    {"lf_cr_is_two_ends", {"a\n\rb"}, {"a", "", "b"}},
+    {"overlong_ended_by_cr", {kMuchLonger + "\rb"}, {kMuchLonger.substr(0, kLong.size()), "b"}},
+    {"longest_ended_by_cr_across_chunks", {kLongest, "\r", "b"}, {kLongest, "b"}},
+    {"mark_dropped",
+     {"\xEF\xBB\xBF"
+      "a\r\n"},
+     {"a"}},
+    {"mark_split_between_chunks",
+     {"\xEF", "\xBB",
+      "\xBF"
+      "a\n"},
+     {"a"}},
+    {"mark_alone", {"\xEF\xBB\xBF"}, {}},
+    {"mark_then_end", {"\xEF\xBB\xBF\r\n"}, {""}},
+    {"mark_only_at_the_start",
+     {"a\n\xEF\xBB\xBF"
+      "b\n"},
+     {"a", "\xEF\xBB\xBF"
+           "b"}},
+    {"mark_begun_not_finished",
+     {"\xEF\xBB", "x\n"},
+     {"\xEF\xBB"
+      "x"}},
+    {"mark_begun_at_the_file_end", {"\xEF\xBB"}, {"\xEF\xBB"}},
+    {"mark_cut_by_an_end", {"\xEF\nb"}, {"\xEF", "b"}},
 };
 
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
@@ -155,6 +185,91 @@ TEST_P(SplitTest, Lines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, SplitTest, ::testing::ValuesIn(kSplits), CaseName());
+
+// A file the capture wrote, then saved again by an editor: another line end, a byte-order
+// mark. Every record is read, wherever the reads' chunks end: one chunk, two cut at every
+// byte, one byte at a time.
+struct SavedCase {
+    const char* name;
+    std::string mark;
+    std::vector<std::string_view> ends; // record by record, repeated
+};
+
+const SavedCase kSaved[] = {
+    {"as_written", "", {"\r\n"}},
+    {"lf", "", {"\n"}},
+    {"cr_alone", "", {"\r"}},
+    {"mixed", "", {"\r\n", "\r", "\n", "\r", "\r\n", "\n"}},
+    {"mark_crlf", "\xEF\xBB\xBF", {"\r\n"}},
+    {"mark_cr_alone", "\xEF\xBB\xBF", {"\r"}},
+    {"mark_mixed", "\xEF\xBB\xBF", {"\n", "\r", "\r\n"}},
+};
+
+class SavedFileTest : public ::testing::TestWithParam<SavedCase> {};
+
+TEST_P(SavedFileTest, EveryRecordIsReadWhateverTheChunks)
+{
+    const SavedCase& c = GetParam();
+    struct Written {
+        long long seconds;
+        const char* volts;
+        const char* current;
+    };
+    const Written records[] = {{0, " 8.41", "500"},
+                               {30, " 8.40", "498"},
+                               {60, " 8.38", " - "},
+                               {90, "12.37", "-20"},
+                               {120, " 8.35", "5"}};
+    std::string file = c.mark;
+    std::vector<voltagefile::Record> expected;
+    for (std::size_t i = 0; i < std::size(records); ++i) {
+        const Written& w = records[i];
+        std::string line = voltagefile::voltageRecord(w.seconds, w.volts, w.current);
+        ASSERT_TRUE(line.ends_with(voltagefile::kRecordEnd));
+        const auto r = voltagefile::parseRecord(line.substr(0, line.size() - 2));
+        ASSERT_TRUE(r.has_value()) << line;
+        expected.push_back(*r);
+        line.resize(line.size() - voltagefile::kRecordEnd.size());
+        file += line + std::string(c.ends[i % c.ends.size()]);
+    }
+    const auto read = [&](const std::vector<std::size_t>& cuts) {
+        std::vector<voltagefile::Record> got;
+        voltagefile::LineSplitter s;
+        const auto take = [&](std::string_view l) {
+            if (const auto r = voltagefile::parseRecord(l))
+                got.push_back(*r);
+        };
+        std::size_t at = 0;
+        for (const std::size_t cut : cuts) {
+            s.feed(std::string_view(file).substr(at, cut - at), take);
+            at = cut;
+        }
+        s.feed(std::string_view(file).substr(at), take);
+        s.finish(take);
+        return got;
+    };
+    const auto same = [&](const std::vector<voltagefile::Record>& got) {
+        if (got.size() != expected.size())
+            return false;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (got[i].elapsedSeconds != expected[i].elapsedSeconds ||
+                got[i].curveVolts != expected[i].curveVolts ||
+                got[i].extremesVolts != expected[i].extremesVolts ||
+                got[i].current != expected[i].current)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(same(read({}))) << "one chunk: " << read({}).size() << " records";
+    for (std::size_t cut = 1; cut < file.size(); ++cut)
+        EXPECT_TRUE(same(read({cut})))
+            << "cut at byte " << cut << ": " << read({cut}).size() << " records";
+    std::vector<std::size_t> bytes;
+    for (std::size_t cut = 1; cut < file.size(); ++cut)
+        bytes.push_back(cut);
+    EXPECT_TRUE(same(read(bytes))) << "byte by byte: " << read(bytes).size() << " records";
+}
+
+INSTANTIATE_TEST_SUITE_P(Saved, SavedFileTest, ::testing::ValuesIn(kSaved), CaseName());
 
 // A record on an overlong line is read from its first bytes, as the rule counts every line
 // whose 7th character is ","; its current, cut off with the line, gives no estimate.
