@@ -3,6 +3,7 @@
 #include "VoltageFileReader.h"
 #include "WorkingCopies.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,8 +58,8 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
     scan.copy = made.path;
     QFile copy(made.path);
     if (!copy.open(QIODevice::ReadOnly)) {
-        scan.failure =
-            QStringLiteral("Cannot read ") + made.path + QStringLiteral(": ") + copy.errorString();
+        scan.failure = QStringLiteral("Cannot read ") + QDir::toNativeSeparators(made.path) +
+                       QStringLiteral(": ") + copy.errorString();
         return;
     }
     const qint64 size = copy.size();
@@ -130,12 +131,12 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     try {
         scanInto(scan, copies, file, control);
     } catch (const std::bad_alloc&) {
-        thrown = QStringLiteral("Out of memory reading ") + file;
+        thrown = QStringLiteral("Out of memory reading ") + QDir::toNativeSeparators(file);
     } catch (const std::exception& e) {
-        thrown = QStringLiteral("Cannot read ") + file + QStringLiteral(": ") +
-                 QString::fromLocal8Bit(e.what());
+        thrown = QStringLiteral("Cannot read ") + QDir::toNativeSeparators(file) +
+                 QStringLiteral(": ") + QString::fromLocal8Bit(e.what());
     } catch (...) {
-        thrown = QStringLiteral("Cannot read ") + file;
+        thrown = QStringLiteral("Cannot read ") + QDir::toNativeSeparators(file);
     }
     if (!thrown.isEmpty()) {
         // Nothing of it is plotted: its points, if any, go, and with them the memory.

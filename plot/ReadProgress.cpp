@@ -2,6 +2,7 @@
 
 #include "CurveRead.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -38,7 +39,7 @@ void ReadProgress::showRead(const CurveRead& read)
         text->width() - metrics.horizontalAdvance(QStringLiteral("Reading ") + percent);
     text->setText(QStringLiteral("Reading ") + metrics.elidedText(name, Qt::ElideLeft, room) +
                   percent);
-    text->setToolTip(read.file());
+    text->setToolTip(QDir::toNativeSeparators(read.file()));
     setAccessibleName(QStringLiteral("Reading ") + name + percent);
     if (!isVisible()) {
         show();

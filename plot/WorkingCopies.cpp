@@ -115,7 +115,8 @@ WorkingCopies::Made WorkingCopies::make(const QString& file, const KeepCopying& 
         return {{},
                 why == fileNotFound()
                     ? why
-                    : QStringLiteral("Cannot read ") + file + QStringLiteral(": ") + why};
+                    : QStringLiteral("Cannot read ") + QDir::toNativeSeparators(file) +
+                          QStringLiteral(": ") + why};
     Made result = makeFrom(in, file, keepCopying);
     fileops::closeFile(in);
     return result;
@@ -167,7 +168,9 @@ WorkingCopies::Made WorkingCopies::makeFrom(int in, const QString& file,
         if (stopped)
             return {{}, {}, true};
     }
-    return {{}, QStringLiteral("Cannot copy ") + file + QStringLiteral(" to read it: ") + error};
+    return {{},
+            QStringLiteral("Cannot copy ") + QDir::toNativeSeparators(file) +
+                QStringLiteral(" to read it: ") + error};
 }
 
 bool WorkingCopies::removeIfMade(const Copy& c)

@@ -255,7 +255,8 @@ TEST_P(ThrowingReadTest, EndsAsAFailedReadWithItsMessage)
         ASSERT_NO_FATAL_FAILURE(startPlot(file));
     ASSERT_NO_FATAL_FAILURE(waitForCurveReads());
     EXPECT_EQ(rig.prompts->messages,
-              std::vector<std::string>{"Out of memory reading " + file.toStdString()});
+              std::vector<std::string>{"Out of memory reading " +
+                                       QDir::toNativeSeparators(file).toStdString()});
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".$tmp")));
     if (graph) {
         EXPECT_EQ(graph->Graph1->ThisSerie(), 0);

@@ -372,8 +372,10 @@ TEST_P(ThrowingReadTest, EndsAsAFailedReadWithItsReasonAndNoCopy)
     const CurveScan scan = scanCurve(copies, file, &control);
     ASSERT_GE(thrownAt, c.at);
     ASSERT_LT(thrownAt, c.at + 0.1) << "thrown elsewhere than meant";
-    EXPECT_EQ(scan.failure, c.outOfMemory ? QStringLiteral("Out of memory reading ") + file
-                                          : QStringLiteral("Cannot read ") + file +
+    // The message names the file as the user reads paths: native separators.
+    const QString shown = QDir::toNativeSeparators(file);
+    EXPECT_EQ(scan.failure, c.outOfMemory ? QStringLiteral("Out of memory reading ") + shown
+                                          : QStringLiteral("Cannot read ") + shown +
                                                 QStringLiteral(": the medium went away"));
     EXPECT_FALSE(scan.cancelled);
     EXPECT_TRUE(scan.points.isEmpty());
