@@ -52,10 +52,15 @@ wait_for() {
 child_named() { # parent pid, name: the pid of that child
   local stat pid comm ppid
   for stat in /proc/[0-9]*/stat; do
-    read -r pid comm _ ppid _ <"$stat" 2>/dev/null || continue
+    read -r pid comm _ ppid _ 2>/dev/null <"$stat" || continue
     [ "$ppid" = "$1" ] && [ "$comm" = "($2)" ] && { echo "$pid"; return 0; }
   done
   return 1
+}
+catches_quit_signals() { # pid: handlers for SIGHUP, SIGINT and SIGTERM are in place
+  local mask
+  mask=$(sed -n 's/^SigCgt:\s*//p' "/proc/$1/status" 2>/dev/null) && [ -n "$mask" ] &&
+    (((16#$mask & 0x4003) == 0x4003))
 }
 
 # name | what ends it | the status expected (128 + the signal when a signal ends it)
@@ -68,7 +73,7 @@ cases=(
 for c in "${cases[@]}"; do
   IFS='|' read -r name ending expected <<<"$c"
   runtime="$work/runtime"
-  rm -rf "$runtime"
+  rm -rf "$runtime" "$work/out" # not the last case's output, before this one's is written
   mkdir -m 700 "$runtime"
   # A session of its own, as a terminal gives it: the signals a terminal sends reach the
   # script, the simulator and the tool, and nothing of this test. No signal ignored, as a
@@ -80,10 +85,12 @@ for c in "${cases[@]}"; do
   started=0
   if wait_for 'grep -q "^Simulated cycler on" "$work/out"'; then
     # The script's pid is in its files' names.
-    out_file=$(ls "$runtime"/cycler-sim-*.out)
+    out_file=$(ls "$runtime"/cycler-sim-*.out 2>/dev/null || true)
     run=${out_file##*cycler-sim-}
     run=${run%.out}
-    wait_for 'tool=$(child_named "$run" cycler-config)' && sim=$(child_named "$run" cycler-sim) &&
+    # Up, as a user sees it once the window is there: it ends as closing it does.
+    [ -n "$run" ] && wait_for 'tool=$(child_named "$run" cycler-config)' &&
+      wait_for 'catches_quit_signals "$tool"' && sim=$(child_named "$run" cycler-sim) &&
       started=1
   fi
   if [ "$started" -eq 0 ]; then
