@@ -40,6 +40,12 @@ else
 fi
 
 ln -s "$build" "$root/build"
+# The tool on the X display, as a user's runs, not on the offscreen platform the test presets
+# choose. There Qt's platform plugin asks the session bus, and libdbus keeps an allocation
+# the sanitizer build reports at exit: not this project's.
+unset QT_QPA_PLATFORM
+echo 'leak:libdbus-1.so' >"$work/lsan-suppressions"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan-suppressions"
 # Polls a condition for up to 60 s while xvfb-run runs: the programs start at their own pace.
 wait_for() {
   for _ in $(seq 600); do
