@@ -47,7 +47,7 @@ cases=(
 
 for c in "${cases[@]}"; do
   IFS='|' read -r name uid sudo options missing locales named calls <<<"$c"
-  rm -rf "$work/bin" "$work/log"
+  rm -rf "${work:?}/bin" "$work/log"
   mkdir "$work/bin"
   touch "$work/log"
   # Only these real programs: sudo stays out of reach as on a minimal system.

@@ -5,6 +5,7 @@
 # crash) it leaves no simulator and none of its files, with the status a shell would show.
 # The script runs from a copy of scripts/ whose build/ is this build tree: its own root is
 # the folder it lies in.
+# shellcheck disable=SC2016 # wait_for's conditions are quoted to be evaluated each time
 set -euo pipefail
 source=$1 build=$2
 work=$(mktemp -d)
