@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <thread>
 
@@ -100,8 +101,12 @@ std::vector<EndCase> cases()
 
 INSTANTIATE_TEST_SUITE_P(Endings, PlotCommandEndTest, ::testing::ValuesIn(cases()),
                          [](const auto& i) {
-                             return testplatform::endingName(i.param.ending) + "_" +
-                                    std::string(i.param.output + 2);
+                             // A test's name takes letters and digits only ("Ctrl+C").
+                             std::string name;
+                             for (const char ch : testplatform::endingName(i.param.ending))
+                                 if (std::isalnum(static_cast<unsigned char>(ch)))
+                                     name += ch;
+                             return name + "_" + std::string(i.param.output + 2);
                          });
 
 } // namespace
