@@ -170,7 +170,7 @@ TEST_F(PlotReadTest, AReadInProgressLeavesTheWindowsGoingAndShowsItsProgress)
         QStringLiteral("Reading Bat1_Dsch_05-03-2026_143005.txt")))
         << progress->accessibleName().toStdString();
     EXPECT_TRUE(progress->text->text().contains(QStringLiteral("143005.txt")));
-    EXPECT_EQ(progress->text->toolTip(), file);
+    EXPECT_EQ(progress->text->toolTip(), QDir::toNativeSeparators(file)); // as the user reads it
     EXPECT_TRUE(progress->cancelButton->isVisible());
     EXPECT_FALSE(form->Plot_Volt_BitBtn->isEnabled());
     // The main window stays usable: another tab, then back.
