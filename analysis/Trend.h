@@ -66,8 +66,10 @@ struct Forecast {
     Outlook outlook = Outlook::NoTrendYet;
     std::optional<LineFit> fit;       // from three whole discharges on, whatever the outlook
     std::optional<double> belowSince; // the first whole discharge of the last run below
-    std::optional<double> crossing;   // the date the fitted line meets the pass mark
-    std::optional<double> low;        // the bounds of the interval of `crossing`
+    // The date the fitted line meets the pass mark; before the last test when the line has
+    // passed the mark though that test has not.
+    std::optional<double> crossing;
+    std::optional<double> low; // the bounds of the interval of `crossing`
     std::optional<double> high;
 };
 

@@ -182,6 +182,17 @@ TEST(Forecast, CutShortDischargesAreNeverUsed)
     EXPECT_GT(std::fabs(*counted.crossing - 200), 60);
 }
 
+TEST(Forecast, LineAlreadyPastTheMarkThoughTheLastTestIsNot)
+{
+    // Mean date 45, mean 83.5, slope -810 / 4500: the line meets 80 at 45 + 3.5 / 0.18.
+    const std::vector<PackTest> tests = {{0, 100}, {30, 75}, {60, 78}, {90, 81}};
+    const Forecast f = forecast(tests, kMark);
+    ASSERT_TRUE(f.crossing);
+    EXPECT_NEAR(*f.crossing, 45 + 3.5 / 0.18, 1e-9);
+    EXPECT_LT(*f.crossing, 90);
+    EXPECT_NE(f.outlook, Outlook::BelowMark);
+}
+
 TEST(Forecast, FallingWithinItsNoiseHasNoBounds)
 {
     // Mean date 45, mean 93, slope -0.02: the estimate, 45 + 13 / 0.02 days, without an
