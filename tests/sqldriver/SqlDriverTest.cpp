@@ -17,7 +17,10 @@
 
 namespace {
 
-std::string text(const QString& s) { return s.toStdString(); }
+std::string text(const QString& s)
+{
+    return s.toStdString();
+}
 
 // One named connection to a file, removed when it goes: Qt keeps connections by name.
 class Connection {
@@ -108,8 +111,8 @@ TEST_F(SqlDriver, IsAmongTheDriversFromThePlugins)
         return c.value(QStringLiteral("SELECT sqlite_version()"));
     }();
     ASSERT_TRUE(sqliteVersion.has_value());
-    std::cout << "drivers: " << text(drivers.join(QStringLiteral(", ")))
-              << "; SQLite " << text(sqliteVersion->toString()) << "\n";
+    std::cout << "drivers: " << text(drivers.join(QStringLiteral(", "))) << "; SQLite "
+              << text(sqliteVersion->toString()) << "\n";
 }
 
 TEST_F(SqlDriver, KeepsATransactionsRowsAndDropsARolledBackOne)
@@ -157,8 +160,7 @@ TEST_F(SqlDriver, RefusesARowWhosePackIsNotThere)
     makeStore(c);
     QString why;
     EXPECT_FALSE(c.exec(QStringLiteral("INSERT INTO test (pack, mah) VALUES (42, 1.0)"), &why));
-    EXPECT_NE(why.indexOf(QStringLiteral("FOREIGN KEY"), 0, Qt::CaseInsensitive), -1)
-        << text(why);
+    EXPECT_NE(why.indexOf(QStringLiteral("FOREIGN KEY"), 0, Qt::CaseInsensitive), -1) << text(why);
     EXPECT_EQ(c.value(QStringLiteral("SELECT count(*) FROM test"))->toInt(), 0);
 }
 
