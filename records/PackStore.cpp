@@ -181,7 +181,7 @@ QString PackStore::message(const QString& reason) const
     const QString file = QDir::toNativeSeparators(path_);
     if (opening_)
         return QStringLiteral("The pack store %1 cannot be used: %2.").arg(file, reason);
-    return QStringLiteral("The pack store %1 did not take the change: %2.").arg(file, reason);
+    return QStringLiteral("The pack store %1 failed: %2.").arg(file, reason);
 }
 
 QString PackStore::reasonOf(const QSqlError& error) const
@@ -272,7 +272,7 @@ Result<std::unique_ptr<PackStore>> PackStore::open(const QString& path, StoreOpt
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
     if (!store->db_.open())
         return R::failure(store->message(store->reasonOf(store->db_.lastError())));
-    if (Result<Done> ready = store->prepare(existed); !ready)
+    if (Result<Done> ready = store->prepare(); !ready)
         return R::failure(ready.error());
     store->opening_ = false;
     return R(std::move(store));
@@ -280,7 +280,7 @@ Result<std::unique_ptr<PackStore>> PackStore::open(const QString& path, StoreOpt
 
 // The connection's settings and the checks that read, then the first writes: the version
 // and the check come before anything that could write to the file.
-Result<Done> PackStore::prepare(bool existed)
+Result<Done> PackStore::prepare()
 {
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
@@ -294,14 +294,11 @@ Result<Done> PackStore::prepare(bool existed)
                                    "version %1 > %2)")
                         .arg(version)
                         .arg(currentSchemaVersion())));
-    if (existed) {
-        // Reads every page once: measured 4 ms for a store of 10 000 tests.
-        if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next())
-            return failure<Done>(q);
-        if (const QString verdict = q.value(0).toString(); verdict != QLatin1String("ok"))
-            return Result<Done>::failure(
-                message(QStringLiteral("it is damaged (%1)").arg(verdict.simplified())));
-    }
+    // The schema, read now: a store damaged there is refused at once. A check of every page
+    // (quick_check) would cost each start 5 ms at 10 000 tests and 65 ms at 100 000
+    // (measured, cached): damage elsewhere is reported by the read or change that meets it.
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
+        return failure<Done>(q);
     q.finish();
     if (Result<Done> logged = writeAheadLog(); !logged)
         return logged;

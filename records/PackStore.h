@@ -28,8 +28,9 @@ struct StoreOptions {
 class PackStore {
 public:
     // The store at `path`, made when there is no file there. An existing file is opened only
-    // when it is an SQLite file that can be written, of a version this program knows, and
-    // whole; it is never created over, rewritten or repaired.
+    // when it is an SQLite file that can be written, of a version this program knows, with a
+    // sound schema; it is never created over, rewritten or repaired. Damage further in is
+    // reported by the first read or change that meets it, as "it is damaged".
     static Result<std::unique_ptr<PackStore>> open(const QString& path, StoreOptions options = {});
     ~PackStore();
     PackStore(const PackStore&) = delete;
@@ -61,7 +62,7 @@ public:
 
 private:
     PackStore(QString path, QString connection, StoreOptions options);
-    Result<Done> prepare(bool existed);
+    Result<Done> prepare();
     Result<Done> writeAheadLog();
     Result<Done> migrate();
     QString message(const QString& reason) const;
@@ -77,7 +78,7 @@ private:
     QString connection_;
     StoreOptions options_;
     QSqlDatabase db_;
-    bool opening_ = true; // its messages say the store cannot be used, not that a change failed
+    bool opening_ = true; // the messages say the store cannot be used, not that a call failed
 };
 
 } // namespace records

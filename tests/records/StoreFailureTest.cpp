@@ -90,18 +90,22 @@ void setVersion(const QString& path, int version)
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
+        // As a newer program might keep it: an open that set WAL before reading the version
+        // would rewrite the file's header.
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = DELETE")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("v"));
 }
 
-// Writes a run of bytes over a page of the tables, after the file's header page.
-void damage(const QString& path)
+// Writes a run of bytes over the file from `from` to its end, or to `to`.
+void damage(const QString& path, qint64 from, qint64 to = -1)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_GT(f.size(), 4 * 4096);
-    ASSERT_TRUE(f.seek(2 * 4096));
-    f.write(QByteArray(4096, '\x5a'));
+    ASSERT_TRUE(f.seek(from));
+    const qint64 end = to < 0 ? f.size() : to;
+    ASSERT_EQ(f.write(QByteArray(end - from, '\x5a')), end - from);
 }
 
 struct Setting {
@@ -116,6 +120,7 @@ struct FailureCase {
     std::function<QString(Setting&)> prepare;
     std::string reason;
     bool lockedByAnother = false; // while another program's change is under way
+    bool atFirstRead = false;     // the store opens; its first read fails
 };
 
 QString folderListing(const QString& folder)
@@ -162,13 +167,20 @@ TEST(StoreFailure, SaysWhichFileAndWhyAndLeavesItAsItWas)
              .arg(records::currentSchemaVersion() + 1)
              .arg(records::currentSchemaVersion())
              .toStdString()},
-        {"damaged",
+        {"damaged in its schema",
          [](Setting& s) {
              makeStore(s.store);
-             damage(s.store);
+             damage(s.store, 100, 4096); // the first page after the file's header
              return QString();
          },
          "damaged"},
+        {"damaged in its tests",
+         [](Setting& s) {
+             makeStore(s.store);
+             damage(s.store, 2 * 4096); // the pages after the packs' table
+             return QString();
+         },
+         "damaged", false, true},
         {"locked by another program beyond the timeout",
          [](Setting& s) {
              makeStore(s.store);
@@ -226,8 +238,17 @@ TEST(StoreFailure, SaysWhichFileAndWhyAndLeavesItAsItWas)
         } else {
             opened = records::PackStore::open(s.store);
         }
-        ASSERT_FALSE(opened.ok());
-        const std::string message = opened.error().toStdString();
+        std::string message;
+        if (c.atFirstRead) {
+            ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+            auto read = opened.value()->lastTests();
+            ASSERT_FALSE(read.ok());
+            message = read.error().toStdString();
+            opened.value().reset();
+        } else {
+            ASSERT_FALSE(opened.ok());
+            message = opened.error().toStdString();
+        }
         EXPECT_NE(message.find(QDir::toNativeSeparators(s.store).toStdString()), std::string::npos)
             << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
