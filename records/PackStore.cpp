@@ -241,12 +241,12 @@ QString refusalOf(const QString& path, bool& exists)
     // An empty file is what SQLite leaves of a store whose first transaction never ended.
     if (!head.isEmpty() && head != QByteArray(kSqliteHeader, sizeof kSqliteHeader))
         return QStringLiteral("it is not a database (not an SQLite file)");
-    if (!info.isWritable())
-        return QStringLiteral("the file is read-only, so nothing can be recorded in it");
     // SQLite keeps the write-ahead log and its index beside the store.
     if (!QFileInfo(info.absolutePath()).isWritable())
         return QStringLiteral("its folder %1 is read-only, so nothing can be recorded in it")
             .arg(folder);
+    if (!info.isWritable())
+        return QStringLiteral("the file is read-only, so nothing can be recorded in it");
     return {};
 }
 
@@ -294,11 +294,9 @@ Result<Done> PackStore::prepare()
                                    "version %1 > %2)")
                         .arg(version)
                         .arg(currentSchemaVersion())));
-    // The schema, read now: a store damaged there is refused at once. A check of every page
-    // (quick_check) would cost each start 5 ms at 10 000 tests and 65 ms at 100 000
-    // (measured, cached): damage elsewhere is reported by the read or change that meets it.
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !q.next())
-        return failure<Done>(q);
+    // No check of every page (quick_check): it would cost each start 5 ms at 10 000 tests and
+    // 65 ms at 100 000 (measured, cached). A damaged schema fails the first statements here;
+    // damage further in is reported by the read or change that meets it.
     q.finish();
     if (Result<Done> logged = writeAheadLog(); !logged)
         return logged;

@@ -187,6 +187,16 @@ TEST(StoreFailure, SaysWhichFileAndWhyAndLeavesItAsItWas)
              return QString();
          },
          "another program has held it locked for longer than 0.3 s", true},
+        {"a read-only file",
+         [](Setting& s) {
+             makeStore(s.store);
+             QFile::setPermissions(s.store, QFile::ReadOwner);
+             QFile probe(s.store);
+             if (probe.open(QIODevice::ReadWrite))
+                 return QStringLiteral("this user writes into read-only files");
+             return QString();
+         },
+         "the file is read-only"},
         {"a read-only folder, no store yet",
          [](Setting& s) {
              const QString folder = s.dir.filePath(QStringLiteral("ro"));
@@ -196,7 +206,7 @@ TEST(StoreFailure, SaysWhichFileAndWhyAndLeavesItAsItWas)
              s.readOnly.setReadOnly();
              return QString();
          },
-         "read-only"},
+         "ro is read-only, so a new store cannot be made there"},
         {"a read-only folder with a store in it",
          [](Setting& s) {
              const QString folder = s.dir.filePath(QStringLiteral("ro"));
@@ -207,7 +217,7 @@ TEST(StoreFailure, SaysWhichFileAndWhyAndLeavesItAsItWas)
              s.readOnly.setReadOnly();
              return QString();
          },
-         "read-only"},
+         "ro is read-only, so nothing can be recorded in it"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
