@@ -8,14 +8,13 @@
 #include "StoreResult.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QSqlError;
-class QSqlQuery;
 
 namespace records {
 
@@ -71,7 +70,10 @@ private:
     {
         return Result<T>::failure(message(reasonOf(error)));
     }
-    template <typename T> Result<T> failure(const QSqlQuery& query) const;
+    template <typename T> Result<T> failure(const QSqlQuery& query) const
+    {
+        return failure<T>(query.lastError());
+    }
     Result<std::optional<Pack>> packWhere(const char* condition, const QVariant& value);
 
     QString path_;

@@ -4,6 +4,8 @@
 #include "StoreFixture.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,28 @@ TEST_F(PackStoreTest, ATestOfNoPackIsRefused)
     auto added = store->addTest(sampleTest(12345, 1));
     EXPECT_FALSE(added.ok());
     EXPECT_TRUE(store->lastTests()->empty());
+}
+
+// The store's file is opened by a URI (for the mode that never makes a file): the characters
+// a URI gives a meaning to must reach the file system as they are.
+TEST(PackStorePath, AFolderNameWithBlanksPercentHashAndNonAsciiIsTheFolderUsed)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Prüf stand 100%#2"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/packs.sqlite");
+    {
+        auto store = openStore(path);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->registerPack(samplePack(QStringLiteral("U-1"))).ok());
+    }
+    EXPECT_TRUE(QFileInfo(path).isFile());
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join('|').toStdString(),
+        "Prüf stand 100%#2");
+    auto store = openStore(path);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->findPack(QStringLiteral("U-1"))->has_value());
 }
 
 TEST(FileHash, IsTheSha256OfTheWholeFile)
