@@ -5,6 +5,7 @@
 #include "StoreFixture.h"
 #include "TestPlatform.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -117,7 +118,8 @@ TEST(ConcurrentStore, ADiskThatFillsLeavesTheStoreAsBefore)
         ASSERT_TRUE(full.set());
         auto added = store->addTest(sampleTest(packId, 20));
         ASSERT_FALSE(added.ok());
-        EXPECT_NE(added.error().indexOf(path), -1) << added.error().toStdString();
+        EXPECT_NE(added.error().indexOf(QDir::toNativeSeparators(path)), -1)
+            << added.error().toStdString();
         EXPECT_NE(added.error().indexOf(QStringLiteral("disk")), -1) << added.error().toStdString();
     }
     EXPECT_EQ(*store->testsOf(packId), *before);
