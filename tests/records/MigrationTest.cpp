@@ -132,4 +132,18 @@ TEST(Migration, ANewStoreIsMadeAtTheCurrentVersion)
     EXPECT_EQ(versionOf(path), records::currentSchemaVersion());
 }
 
+// An empty file is what SQLite leaves of a store whose first change never ended (the program
+// killed while making it): it is made into a store, not refused for good.
+TEST(Migration, AnEmptyFileBecomesAStore)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("packs.sqlite"));
+    writeFile(path, QByteArray());
+    auto store = openStore(path);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->registerPack(samplePack(QStringLiteral("E-1"))).ok());
+    store.reset();
+    EXPECT_EQ(versionOf(path), records::currentSchemaVersion());
+}
+
 } // namespace
