@@ -28,30 +28,6 @@ std::atomic<unsigned long long> connectionCount{0};
 
 } // namespace
 
-QString chemistryText(Chemistry chemistry)
-{
-    switch (chemistry) {
-    case Chemistry::NiCd:
-        return QStringLiteral("NiCd");
-    case Chemistry::NiMH:
-        return QStringLiteral("NiMH");
-    case Chemistry::Other:
-        break;
-    }
-    return QStringLiteral("other");
-}
-
-bool chemistryFromText(const QString& text, Chemistry& chemistry)
-{
-    for (Chemistry c : {Chemistry::NiCd, Chemistry::NiMH, Chemistry::Other}) {
-        if (text.compare(chemistryText(c), Qt::CaseInsensitive) == 0) {
-            chemistry = c;
-            return true;
-        }
-    }
-    return false;
-}
-
 PackStore::PackStore(QString path, QString connection, StoreOptions options)
     : path_(std::move(path)), connection_(std::move(connection)), options_(options)
 {

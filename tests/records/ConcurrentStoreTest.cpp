@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,34 @@ TEST(ConcurrentStore, AProgramKilledInTheMiddleOfAChangeLeavesTheStoreAsBefore)
     auto next = store->addTest(sampleTest(pack->id, 20));
     ASSERT_TRUE(next.ok()) << next.error().toStdString();
     EXPECT_EQ(store->testsOf(pack->id)->size(), before->size() + 1);
+}
+
+TEST(ConcurrentStore, AChangeKeptWaitingBeyondTheTimeoutSaysSoAndAddsNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("packs.sqlite"));
+    auto store = openStore(path, {.busyTimeoutMs = 300});
+    ASSERT_TRUE(store);
+    auto pack = store->registerPack(samplePack(QStringLiteral("L-1")));
+    ASSERT_TRUE(pack.ok());
+    {
+        // Another program's change, under way all the while.
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path);
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        auto added = store->addTest(sampleTest(pack->id, 1));
+        ASSERT_FALSE(added.ok());
+        EXPECT_NE(added.error().indexOf(QDir::toNativeSeparators(path)), -1);
+        EXPECT_NE(added.error().indexOf(QStringLiteral("locked for longer than 0.3 s")), -1)
+            << added.error().toStdString();
+        QSqlQuery(other).exec(QStringLiteral("ROLLBACK"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    EXPECT_TRUE(store->testsOf(pack->id)->empty());
+    EXPECT_TRUE(store->addTest(sampleTest(pack->id, 1)).ok());
 }
 
 TEST(ConcurrentStore, ADiskThatFillsLeavesTheStoreAsBefore)
