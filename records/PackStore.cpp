@@ -77,6 +77,13 @@ QString PackStore::reasonOf(const QSqlError& error) const
 
 namespace {
 
+QString newerVersion(int version)
+{
+    return QStringLiteral("it was made by a newer version of this program (schema version %1 > %2)")
+        .arg(version)
+        .arg(currentSchemaVersion());
+}
+
 // Why the file at `path` cannot hold a store, read before SQLite touches it; empty when it
 // can. SQLite would take an existing file of any content for a database it may write into.
 QString refusalOf(const QString& path, bool& exists)
@@ -138,8 +145,8 @@ Result<std::unique_ptr<PackStore>> PackStore::open(const QString& path, StoreOpt
     return R(std::move(store));
 }
 
-// The connection's settings and the checks that read, then the first writes: the version
-// and the check come before anything that could write to the file.
+// The connection's settings and the version, read before anything that could write to the
+// file (setting WAL rewrites its header).
 Result<Done> PackStore::prepare()
 {
     QSqlQuery q(db_);
@@ -149,11 +156,7 @@ Result<Done> PackStore::prepare()
         return failure<Done>(q);
     const int version = q.value(0).toInt();
     if (version > currentSchemaVersion())
-        return Result<Done>::failure(
-            message(QStringLiteral("it was made by a newer version of this program (schema "
-                                   "version %1 > %2)")
-                        .arg(version)
-                        .arg(currentSchemaVersion())));
+        return Result<Done>::failure(message(newerVersion(version)));
     // No check of every page (quick_check): it would cost each start 5 ms at 10 000 tests and
     // 65 ms at 100 000 (measured, cached). A damaged schema fails the first statements here;
     // damage further in is reported by the read or change that meets it.
@@ -203,11 +206,7 @@ Result<Done> PackStore::migrate()
         const int version = q.value(0).toInt();
         q.finish();
         if (version > currentSchemaVersion())
-            return Result<Done>::failure(message(
-                QStringLiteral("it was made by a newer version of this program (schema version "
-                               "%1 > %2)")
-                    .arg(version)
-                    .arg(currentSchemaVersion())));
+            return Result<Done>::failure(message(newerVersion(version)));
         if (version == currentSchemaVersion())
             return change.commit(error) ? Result<Done>(Done{}) : failure<Done>(error);
         const SchemaStep& step = schemaSteps()[static_cast<std::size_t>(version)];

@@ -12,7 +12,7 @@
 namespace records {
 
 struct SchemaStep {
-    int version; // the store's version once this step has run
+    int version; // the store's version once this step has run: 1, 2, ... in the table's order
     std::vector<std::string_view> statements;
 };
 
