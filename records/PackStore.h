@@ -1,0 +1,86 @@
+#pragma once
+// The pack store: one SQLite file (WAL, foreign keys, a busy timeout, the schema's version in
+// its header) that several programs record into at once. Every change is one transaction;
+// a store that cannot be used says so once, naming the file and the reason, and is left as
+// it is.
+
+#include "Records.h"
+#include "StoreResult.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace records {
+
+struct StoreOptions {
+    // How long a change waits for another program's change to end.
+    int busyTimeoutMs = 5000;
+};
+
+// Used from the thread that opened it (a Qt SQL connection belongs to its thread).
+class PackStore {
+public:
+    // The store at `path`, made when there is no file there. An existing file is opened only
+    // when it is an SQLite file that can be written, of a version this program knows, with a
+    // sound schema; it is never created over, rewritten or repaired. Damage further in is
+    // reported by the first read or change that meets it, as "it is damaged".
+    static Result<std::unique_ptr<PackStore>> open(const QString& path, StoreOptions options = {});
+    ~PackStore();
+    PackStore(const PackStore&) = delete;
+    PackStore& operator=(const PackStore&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Fails when its serial is registered already.
+    Result<Pack> registerPack(const Pack& pack);
+    // The pack of that serial, registered from `pack` when there is none: what the first use
+    // of a serial does, and two programs doing it at once get the same pack.
+    Result<Pack> findOrRegisterPack(const Pack& pack);
+    Result<std::optional<Pack>> findPack(const QString& serial);
+    // Every pack, retired ones too, by serial.
+    Result<std::vector<Pack>> packs();
+    // Writes every field of the pack of `pack.id` but its retirement.
+    Result<Pack> editPack(const Pack& pack);
+    Result<Pack> retirePack(long long packId, const QDateTime& when);
+    // Refused while the pack has tests: those are retired with it instead.
+    Result<Done> deletePack(long long packId);
+
+    // The test of a file whose SHA-256 is stored already is that one: it is given back, and
+    // nothing is added.
+    Result<PackTest> addTest(const PackTest& test);
+    // Newest first.
+    Result<std::vector<PackTest>> testsOf(long long packId);
+    // Each pack's newest test, for the packs that have one, by serial.
+    Result<std::vector<PackTest>> lastTests();
+
+private:
+    PackStore(QString path, QString connection, StoreOptions options);
+    Result<Done> prepare();
+    Result<Done> writeAheadLog();
+    Result<Done> migrate();
+    QString message(const QString& reason) const;
+    QString reasonOf(const QSqlError& error) const;
+    template <typename T> Result<T> failure(const QSqlError& error) const
+    {
+        return Result<T>::failure(message(reasonOf(error)));
+    }
+    template <typename T> Result<T> failure(const QSqlQuery& query) const
+    {
+        return failure<T>(query.lastError());
+    }
+    Result<std::optional<Pack>> packWhere(const char* condition, const QVariant& value);
+
+    QString path_;
+    QString connection_;
+    StoreOptions options_;
+    QSqlDatabase db_;
+    bool opening_ = true; // the messages say the store cannot be used, not that a call failed
+};
+
+} // namespace records
