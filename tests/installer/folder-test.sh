@@ -4,9 +4,9 @@
 # DLL a program or plugin there imports is either beside the program or one of Windows' own
 # (LIBDIRS, ;-separated, are where the build's other DLLs come from: none of those is); that
 # every DLL beside it is imported by something; that the plugins are the platform and the
-# style only; that cycler-config.exe is the only program; that it is a program of the window
-# subsystem and carries its icon, its manifest and its version; and then that it runs from
-# there (package-run.sh).
+# style, and the SQLite driver exactly when Qt's SQL module is there; that cycler-config.exe
+# is the only program; that it is a program of the window subsystem and carries its icon, its
+# manifest and its version; and then that it runs from there (package-run.sh).
 set -euo pipefail
 build=$1 version=$2 objdump=$3 windres=$4
 IFS=';' read -r -a libdirs <<<"$5"
@@ -48,9 +48,12 @@ lower() { tr '[:upper:]' '[:lower:]'; }
 mapfile -t programs < <(cd "$dir" && find . -type f -iname '*.exe' | sed 's|^\./||' | sort)
 [ "${programs[*]}" = "cycler-config.exe" ] || bad "programs in the folder: ${programs[*]}"
 
+# Plugins are loaded, not imported: each goes with the module that loads it.
 mapfile -t plugins < <(cd "$dir" && find . -mindepth 2 -type f | sed 's|^\./||' | sort)
-[ "${plugins[*]}" = "platforms/qwindows.dll styles/qwindowsvistastyle.dll" ] ||
-  bad "plugins: ${plugins[*]}"
+wanted="platforms/qwindows.dll"
+[ -f "$dir/Qt6Sql.dll" ] && wanted="$wanted sqldrivers/qsqlite.dll"
+wanted="$wanted styles/qwindowsvistastyle.dll"
+[ "${plugins[*]}" = "$wanted" ] || bad "plugins: ${plugins[*]}; wanted: $wanted"
 [ -f "$dir/qt.conf" ] || bad "no qt.conf beside the program"
 
 declare -A beside imported
