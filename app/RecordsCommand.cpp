@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -133,8 +134,7 @@ struct Measured {
     PackTest test;
 };
 
-std::optional<Measured> measure(const QString& path, const CommandLine& command,
-                                const records::Pack& pack, QString* error)
+std::optional<Measured> measure(const QString& path, QString* error)
 {
     const auto statistics = curveStatisticsOfFile(path, error);
     if (!statistics)
@@ -153,7 +153,6 @@ std::optional<Measured> measure(const QString& path, const CommandLine& command,
     }
     const voltagefile::LocalDateTime& s = name->started;
     PackTest t;
-    t.packId = pack.id;
     t.stage = QString::fromStdString(name->stage);
     t.filePath = QFileInfo(path).absoluteFilePath();
     t.sha256 = *sha;
@@ -164,8 +163,16 @@ std::optional<Measured> measure(const QString& path, const CommandLine& command,
     t.measuredMah = statistics->milliampHours;
     t.measuredWh = statistics->wattHours;
     t.meanMilliamps = statistics->meanMilliamps.value_or(0);
-    t.ratedMah = command.ratedMah ? static_cast<int>(std::lround(*command.ratedMah))
-                                  : pack.ratedMah;
+    t.whole = true; // a file alone does not tell a stage cut short
+    return Measured{path, t};
+}
+
+// The test judged as a test of `pack`.
+void judge(PackTest& t, const CommandLine& command, const records::Pack& pack)
+{
+    t.packId = pack.id;
+    t.ratedMah =
+        command.ratedMah ? static_cast<int>(std::lround(*command.ratedMah)) : pack.ratedMah;
     t.passMarkPercent = command.passPercent;
     const auto verdict = report::verdictOf(
         t.measuredMah, t.ratedMah > 0 ? std::optional<double>(t.ratedMah) : std::nullopt,
@@ -174,12 +181,20 @@ std::optional<Measured> measure(const QString& path, const CommandLine& command,
     // A pass mark judges what a pack gives back, not what a charge put in.
     if (t.stage == QLatin1String("Dsch"))
         t.verdict = verdict.text;
-    t.whole = true; // a file alone does not tell a stage cut short
-    return Measured{path, t};
 }
 
 int importFiles(PackStore& store, const CommandLine& command)
 {
+    // Every file read before anything is stored: a bad name on the line stores nothing, nor
+    // registers the pack.
+    std::vector<Measured> files;
+    for (const QString& path : command.files) {
+        QString error;
+        auto m = measure(path, &error);
+        if (!m)
+            return failed(error);
+        files.push_back(std::move(*m));
+    }
     records::Pack wanted;
     wanted.serial = command.pack;
     if (command.ratedMah)
@@ -187,15 +202,8 @@ int importFiles(PackStore& store, const CommandLine& command)
     const auto pack = store.findOrRegisterPack(wanted);
     if (!pack)
         return failed(pack.error());
-    // Every file read before any is stored: a bad name on the line stores nothing.
-    std::vector<Measured> files;
-    for (const QString& path : command.files) {
-        QString error;
-        auto m = measure(path, command, *pack, &error);
-        if (!m)
-            return failed(error);
-        files.push_back(std::move(*m));
-    }
+    for (Measured& m : files)
+        judge(m.test, command, *pack);
     const auto before = store.testsOf(pack->id);
     if (!before)
         return failed(before.error());
@@ -217,13 +225,11 @@ int importFiles(PackStore& store, const CommandLine& command)
             return failed(stored.error());
         const bool added = stored->packId == pack->id && !known.contains(stored->id);
         known.insert(stored->id);
-        rows.rows.push_back({native(m.path),
-                             added ? QStringLiteral("imported") : QStringLiteral("already there"),
-                             serials.contains(stored->packId) ? serials[stored->packId]
-                                                              : pack->serial,
-                             dateTimeValue(stored->start), stored->stage,
-                             mahValue(stored->measuredMah), percentValue(*stored),
-                             stored->verdict});
+        rows.rows.push_back(
+            {native(m.path), added ? QStringLiteral("imported") : QStringLiteral("already there"),
+             serials.contains(stored->packId) ? serials[stored->packId] : pack->serial,
+             dateTimeValue(stored->start), stored->stage, mahValue(stored->measuredMah),
+             percentValue(*stored), stored->verdict});
     }
     print(formatted(rows, command.format));
     return 0;
@@ -243,12 +249,11 @@ int history(PackStore& store, const CommandLine& command)
                "verdict", "whole", "file", "sha256"},
               {}};
     for (const PackTest& t : *tests)
-        rows.rows.push_back({dateTimeValue(t.start), dateTimeValue(t.end), t.stage,
-                             mahValue(t.measuredMah),
-                             QString::fromStdString(plot::energyText(t.measuredWh)).toDouble(),
-                             t.ratedMah > 0 ? QJsonValue(t.ratedMah) : QJsonValue(),
-                             percentValue(t), t.passMarkPercent, t.verdict, t.whole,
-                             native(t.filePath), t.sha256});
+        rows.rows.push_back(
+            {dateTimeValue(t.start), dateTimeValue(t.end), t.stage, mahValue(t.measuredMah),
+             QString::fromStdString(plot::energyText(t.measuredWh)).toDouble(),
+             t.ratedMah > 0 ? QJsonValue(t.ratedMah) : QJsonValue(), percentValue(t),
+             t.passMarkPercent, t.verdict, t.whole, native(t.filePath), t.sha256});
     print(formatted(rows, command.format));
     return 0;
 }
@@ -268,6 +273,29 @@ QString outlookText(analysis::Outlook outlook)
         return QStringLiteral("crossing");
     }
     return {};
+}
+
+struct Crossing {
+    std::optional<double> day, low, high;
+};
+
+// Where the trend meets the mark, with its interval when it is bounded. A pack below the
+// mark already has the date its trend crossed: what its tests say of when it went below.
+Crossing crossingOf(const analysis::Forecast& f, double mark)
+{
+    if (f.outlook == analysis::Outlook::Crossing ||
+        f.outlook == analysis::Outlook::CrossingUnbounded)
+        return {f.crossing, f.low, f.high};
+    if (f.outlook != analysis::Outlook::BelowMark || !f.fit || !(f.fit->slope < 0.0))
+        return {};
+    Crossing c;
+    c.day = f.fit->meanDay + (mark - f.fit->meanPercent) / f.fit->slope;
+    const auto dates = analysis::inversePrediction(*f.fit, mark, 0.90);
+    if (dates.shape == analysis::LevelDates::Shape::Interval) {
+        c.low = std::min(dates.low, *c.day);
+        c.high = std::max(dates.high, *c.day);
+    }
+    return c;
 }
 
 int packList(PackStore& store, const CommandLine& command)
@@ -295,18 +323,16 @@ int packList(PackStore& store, const CommandLine& command)
                 lastWhole = &t;
         }
         // Judged by the mark the newest whole discharge was judged by.
-        const analysis::Forecast f =
-            analysis::forecast(trend, lastWhole ? lastWhole->passMarkPercent : 80.0);
-        rows.rows.push_back(
-            {p.serial, p.ratedMah > 0 ? QJsonValue(p.ratedMah) : QJsonValue(), p.retired(),
-             static_cast<double>(tests->size()),
-             tests->empty() ? QJsonValue() : dateTimeValue(tests->front().start),
-             lastWhole ? dateTimeValue(lastWhole->start) : QJsonValue(),
-             lastWhole ? percentValue(*lastWhole) : QJsonValue(), outlookText(f.outlook),
-             dayValue(f.belowSince),
-             f.outlook == analysis::Outlook::BelowMark ? QJsonValue() : dayValue(f.crossing),
-             f.outlook == analysis::Outlook::Crossing ? dayValue(f.low) : QJsonValue(),
-             f.outlook == analysis::Outlook::Crossing ? dayValue(f.high) : QJsonValue()});
+        const double mark = lastWhole ? lastWhole->passMarkPercent : 80.0;
+        const analysis::Forecast f = analysis::forecast(trend, mark);
+        const Crossing c = crossingOf(f, mark);
+        rows.rows.push_back({p.serial, p.ratedMah > 0 ? QJsonValue(p.ratedMah) : QJsonValue(),
+                             p.retired(), static_cast<double>(tests->size()),
+                             tests->empty() ? QJsonValue() : dateTimeValue(tests->front().start),
+                             lastWhole ? dateTimeValue(lastWhole->start) : QJsonValue(),
+                             lastWhole ? percentValue(*lastWhole) : QJsonValue(),
+                             outlookText(f.outlook), dayValue(f.belowSince), dayValue(c.day),
+                             dayValue(c.low), dayValue(c.high)});
     }
     print(formatted(rows, command.format));
     return 0;
@@ -325,8 +351,8 @@ int runRecordsCommand(const CommandLine& command, const QString& defaultFolder)
     }
     // Reading makes no store where there is none.
     if (!import && !QFileInfo::exists(path))
-        return failed(
-            QStringLiteral("No pack store at %1: nothing has been recorded there.").arg(native(path)));
+        return failed(QStringLiteral("No pack store at %1: nothing has been recorded there.")
+                          .arg(native(path)));
     auto store = PackStore::open(path);
     if (!store)
         return failed(store.error());
