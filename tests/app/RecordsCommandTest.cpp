@@ -55,7 +55,8 @@ Outcome finish(QProcess& p)
     return r;
 }
 
-Outcome run(const QStringList& arguments, const QString& program = QStringLiteral(CYCLER_CONFIG_PATH))
+Outcome run(const QStringList& arguments,
+            const QString& program = QStringLiteral(CYCLER_CONFIG_PATH))
 {
     QProcess p;
     start(p, program, arguments);
@@ -84,8 +85,7 @@ void writeDischarge(const QString& path, int records, int milliamps)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     QByteArray text;
-    for (int i = 0; i < records; ++i)
-    {
+    for (int i = 0; i < records; ++i) {
         char line[40];
         std::snprintf(line, sizeof line, "%06d,%5.2f,%d\r\n", i * 30, 8.0 - 2.0 * i / records,
                       milliamps);
@@ -174,8 +174,8 @@ protected:
             const QString job = folder_->filePath(QString("job%1").arg(i));
             QDir().mkpath(job);
             const Outcome r = run({"--write-voltage-files", job, "--capacity-factor",
-                               QString::number(factor, 'f', 2)},
-                              QStringLiteral(CYCLER_SIM_PATH));
+                                   QString::number(factor, 'f', 2)},
+                                  QStringLiteral(CYCLER_SIM_PATH));
             ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
             const QStringList discharges = QDir(job).entryList({"Bat1_Dsch_*.txt"});
             ASSERT_EQ(discharges.size(), 1) << r.out.toStdString();
@@ -189,7 +189,10 @@ protected:
         }
 #endif
     }
-    static void TearDownTestSuite() { folder_.reset(); }
+    static void TearDownTestSuite()
+    {
+        folder_.reset();
+    }
 
     void SetUp() override
     {
@@ -215,9 +218,9 @@ std::vector<QDateTime> SimulatedPack::dates_;
 
 TEST_F(SimulatedPack, ImportedDischargesKeepTheirChargesAndForecastTheirCrossing)
 {
-    const Outcome imported = run(QStringList{"--import"} + files_ +
-                             QStringList{"--pack", "P1", "--rated", QString::number(kRatedMah),
-                                         "--database", store_});
+    const Outcome imported = run(
+        QStringList{"--import"} + files_ +
+        QStringList{"--pack", "P1", "--rated", QString::number(kRatedMah), "--database", store_});
     ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.out.count("\timported\t"), kDischarges) << imported.out.toStdString();
 
@@ -236,8 +239,7 @@ TEST_F(SimulatedPack, ImportedDischargesKeepTheirChargesAndForecastTheirCrossing
         EXPECT_EQ(t["stage"].toString(), "Dsch");
         EXPECT_EQ(QString::number(t["mAh"].toDouble()),
                   charges.at(QFileInfo(files_[file]).fileName()));
-        EXPECT_NEAR(t["percent_of_rated"].toDouble(), t["mAh"].toDouble() / kRatedMah * 100,
-                    0.051);
+        EXPECT_NEAR(t["percent_of_rated"].toDouble(), t["mAh"].toDouble() / kRatedMah * 100, 0.051);
         EXPECT_EQ(t["verdict"].toString(),
                   t["percent_of_rated"].toDouble() >= 80 ? "Pass" : "Below 80 %");
         EXPECT_EQ(t["whole"], QJsonValue(true));
@@ -335,8 +337,8 @@ protected:
         file_ = dir_.filePath("Bat1_Dsch_15-03-2026_101500.txt");
         ASSERT_NO_FATAL_FAILURE(writeDischarge(file_, 240, 400));
         store_ = dir_.filePath("packs.sqlite");
-        const Outcome r = run({"--import", file_, "--pack", "P1", "--rated", "1000", "--database",
-                           store_});
+        const Outcome r =
+            run({"--import", file_, "--pack", "P1", "--rated", "1000", "--database", store_});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     }
     QTemporaryDir dir_;
@@ -443,10 +445,11 @@ TEST_F(StoreOnDisk, TheDefaultStoreIsInTheProgramsFolderAndOnlyAnImportMakesIt)
 #endif
 }
 
-const QStringList kHistoryColumns{"start", "stage", "mAh", "percent_of_rated",
+const QStringList kHistoryColumns{"start",   "stage", "mAh", "percent_of_rated",
                                   "verdict", "whole", "file"};
-const QStringList kPackColumns{"serial",     "tests",          "last_test",   "last_percent",
-                               "predicted_crossing", "crossing_low", "crossing_high"};
+const QStringList kPackColumns{
+    "serial",       "tests",        "last_test", "last_percent", "predicted_crossing",
+    "crossing_low", "crossing_high"};
 
 TEST_F(StoreOnDisk, TheRowsComeAsTabsCsvOrJsonWithTheirColumns)
 {
