@@ -221,8 +221,10 @@ int importFiles(PackStore& store, const CommandLine& command)
               {}};
     for (const Measured& m : files) {
         const auto stored = store.addTest(m.test);
-        if (!stored)
+        if (!stored) { // the tests before it are stored: say which
+            print(formatted(rows, command.format));
             return failed(stored.error());
+        }
         const bool added = stored->packId == pack->id && !known.contains(stored->id);
         known.insert(stored->id);
         rows.rows.push_back(
