@@ -77,7 +77,7 @@ Result<std::optional<Pack>> PackStore::packWhere(const char* condition, const QV
 
 namespace {
 
-// The fields a registration and an edit write, in kPackColumns' order after the id.
+// A registration, which leaves a registered serial as it is.
 QString packInsert()
 {
     return QStringLiteral("INSERT INTO packs (serial, description, chemistry, cells, rated_mah, "
