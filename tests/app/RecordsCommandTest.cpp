@@ -1,6 +1,10 @@
 // `cycler-config --import`, `--history` and `--packs`: the program itself as a process, as a
 // script or a technician runs it, on real store files and the simulator's voltage files.
-#include <QCryptographicHash>
+#ifndef CYCLER_SIM_PATH
+#include "SimCommandLine.h"
+#include "VoltageFileWriter.h"
+#endif
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -15,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -50,8 +55,9 @@ Outcome finish(QProcess& p)
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
         return r;
     r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    // Lines end as text on the platform does (CR LF on Windows).
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).replace("\r\n", "\n");
+    r.err = QString::fromUtf8(p.readAllStandardError()).replace("\r\n", "\n");
     return r;
 }
 
@@ -162,23 +168,36 @@ constexpr int kRatedMah = 2000; // the simulated pack's, as its factory settings
 // each whole job.
 class SimulatedPack : public ::testing::Test {
 protected:
+    // The job's voltage files in `folder`: cycler-sim's, or where it is not built, the same
+    // writer it runs, in process.
+    static void simulate(const QString& folder, double factor)
+    {
+        const QString f = QString::number(factor, 'f', 2);
+#ifdef CYCLER_SIM_PATH
+        const Outcome r = run({"--write-voltage-files", folder, "--capacity-factor", f},
+                              QStringLiteral(CYCLER_SIM_PATH));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+#else
+        const auto parsed = sim::parseCommandLine(
+            {"--write-voltage-files", folder.toStdString(), "--capacity-factor", f.toStdString()});
+        ASSERT_EQ(parsed.error, "");
+        const auto written = sim::writeVoltageFiles(
+            parsed.config.device, parsed.config.voltageFilesFolder, std::time(nullptr));
+        ASSERT_EQ(written.error, "");
+#endif
+    }
+
     static void SetUpTestSuite()
     {
-#ifndef CYCLER_SIM_PATH
-        return;
-#else
         folder_ = std::make_unique<QTemporaryDir>();
         const QDateTime first(QDate(2025, 1, 15), QTime(9, 30, 0));
         for (int i = 0; i < kDischarges; ++i) {
             const double factor = 1.00 - 0.02 * i;
             const QString job = folder_->filePath(QString("job%1").arg(i));
             QDir().mkpath(job);
-            const Outcome r = run({"--write-voltage-files", job, "--capacity-factor",
-                                   QString::number(factor, 'f', 2)},
-                                  QStringLiteral(CYCLER_SIM_PATH));
-            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            ASSERT_NO_FATAL_FAILURE(simulate(job, factor));
             const QStringList discharges = QDir(job).entryList({"Bat1_Dsch_*.txt"});
-            ASSERT_EQ(discharges.size(), 1) << r.out.toStdString();
+            ASSERT_EQ(discharges.size(), 1);
             const QDateTime when = first.addMonths(i);
             const QString name =
                 folder_->filePath("Bat1_Dsch_" + when.toString("dd-MM-yyyy_HHmmss") + ".txt");
@@ -187,7 +206,6 @@ protected:
             factors_.push_back(factor);
             dates_.push_back(when);
         }
-#endif
     }
     static void TearDownTestSuite()
     {
@@ -196,9 +214,6 @@ protected:
 
     void SetUp() override
     {
-#ifndef CYCLER_SIM_PATH
-        GTEST_SKIP() << "no cycler-sim on this platform";
-#endif
         ASSERT_EQ(files_.size(), kDischarges);
         store_ = dir_.filePath("packs.sqlite");
     }
@@ -453,8 +468,12 @@ const QStringList kPackColumns{
 
 TEST_F(StoreOnDisk, TheRowsComeAsTabsCsvOrJsonWithTheirColumns)
 {
-    // A folder name CSV must quote.
+    // A folder name CSV must quote (Windows takes no quotation mark in a name).
+#ifdef _WIN32
+    const QString odd = dir_.filePath("old, bench files");
+#else
     const QString odd = dir_.filePath("old, \"bench\" files");
+#endif
     ASSERT_TRUE(QDir().mkpath(odd));
     const QString second = odd + "/Bat1_Dsch_15-04-2026_101500.txt";
     ASSERT_NO_FATAL_FAILURE(writeDischarge(second, 200, 400));
