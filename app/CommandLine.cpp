@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -25,13 +26,44 @@ constexpr std::array kOptions{
                 "With --plot: write a test report (the chart, the statistics, the charge "
                 "against the rated capacity, the files) to OUT.pdf and exit, showing nothing."},
     OptionEntry{"", "rated", "MAH", "",
-                "With --report: the rated capacity in mAh (else the capacity is unknown)."},
+                "With --report: the rated capacity in mAh (else the capacity is unknown). With "
+                "--import: the one the tests are judged by (else the pack's), and the new "
+                "pack's."},
     OptionEntry{"", "pass", "PERCENT", "",
-                "With --report: the share of the rated capacity that passes (80 unless given)."},
+                "With --report or --import: the share of the rated capacity that passes (80 "
+                "unless given)."},
+    OptionEntry{"", "import", "", "FILE...",
+                "Store each voltage file as a test of the pack of --pack, registered when new: "
+                "its start and stage from its name, its SHA-256, the figures --stats prints for "
+                "it, its percent of rated and verdict. A file stored already stays one test. An "
+                "imported test counts as whole: whether its stage was cut short cannot be told "
+                "from the file. Prints a line per file."},
+    OptionEntry{"", "pack", "SERIAL", "", "With --import: the serial or label of the pack."},
+    OptionEntry{"", "history", "SERIAL", "",
+                "Print the pack's tests, newest first: start, stage, mAh, percent of rated, "
+                "verdict, whether whole, file."},
+    OptionEntry{"", "packs", "", "",
+                "Print each pack: its tests, the last one, its last whole discharge's percent "
+                "of rated, and the date the least-squares line of its whole discharges over "
+                "their dates crosses the pass mark, with its 90 % interval (empty when none)."},
+    OptionEntry{"", "csv", "", "",
+                "With --import, --history or --packs: comma-separated rows after a header "
+                "line (else tab-separated, as --stats)."},
+    OptionEntry{"", "json", "", "",
+                "With --import, --history or --packs: a JSON array of objects (null where "
+                "there is no value)."},
+    OptionEntry{"", "database", "PATH", "",
+                "With --import, --history or --packs: the pack store's file (else packs.sqlite "
+                "in the folder the voltage files go to). Only --import creates one."},
 };
 
-constexpr std::array kUsageForms{"[OPTIONS]", "--plot FILE... [--image OUT | --stats]",
-                                 "--plot FILE... --report OUT.pdf [--rated MAH] [--pass PERCENT]"};
+constexpr std::array kUsageForms{"[OPTIONS]",
+                                 "--plot FILE... [--image OUT | --stats]",
+                                 "--plot FILE... --report OUT.pdf [--rated MAH] [--pass PERCENT]",
+                                 "--import FILE... --pack SERIAL [--rated MAH] [--pass PERCENT] "
+                                 "[--csv | --json] [--database PATH]",
+                                 "--history SERIAL [--csv | --json] [--database PATH]",
+                                 "--packs [--csv | --json] [--database PATH]"};
 
 constexpr const char* kSummary =
     "Configuration tool for a two-slot battery cycler on an RS-232 serial port.";
@@ -205,8 +237,27 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     const bool plot = parser.isSet("plot");
     const bool image = parser.isSet("image");
     const bool stats = parser.isSet("stats");
+    const bool import = parser.isSet("import");
     const QStringList files = parser.positionalArguments();
-    if (!plot && !files.isEmpty())
+    QStringList asked; // the store's commands
+    for (const char* name : {"plot", "import", "history", "packs"})
+        if (parser.isSet(name))
+            asked << "--" + QString::fromLatin1(name);
+    if (asked.size() > 1)
+        return answer(CommandLine::Action::Error,
+                      asked[0] + " and " + asked[1] + " do not go together.");
+    const bool records = !asked.isEmpty() && !plot;
+    if (!records)
+        for (const char* name : {"csv", "json", "database"})
+            if (parser.isSet(name))
+                return answer(CommandLine::Action::Error,
+                              "--" + QString::fromLatin1(name) +
+                                  " needs --import, --history or --packs.");
+    if (parser.isSet("csv") && parser.isSet("json"))
+        return answer(CommandLine::Action::Error, "--csv and --json do not go together.");
+    if (parser.isSet("pack") && !import)
+        return answer(CommandLine::Action::Error, "--pack needs --import.");
+    if (!plot && !import && !files.isEmpty())
         return answer(CommandLine::Action::Error, "Unexpected argument '" + files.first() + "'.");
     if (!plot && (image || stats))
         return answer(CommandLine::Action::Error,
@@ -216,9 +267,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     const bool pass = parser.isSet("pass");
     if (!plot && report)
         return answer(CommandLine::Action::Error, "--report needs --plot.");
-    if (!report && (rated || pass))
+    if (!report && !import && (rated || pass))
         return answer(CommandLine::Action::Error,
-                      (rated ? "--rated" : "--pass") + QString(" needs --report."));
+                      (rated ? "--rated" : "--pass") + QString(" needs --report or --import."));
     if (report && stats)
         return answer(CommandLine::Action::Error, "--report and --stats do not go together.");
     if (image && stats)
@@ -228,6 +279,12 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         if (parser.isSet(name) && parser.value(name).isEmpty())
             return answer(CommandLine::Action::Error,
                           "--" + QString::fromLatin1(name) + " needs a file name.");
+    for (const char* name : {"database", "pack", "history"})
+        if (parser.isSet(name) && parser.value(name).isEmpty())
+            return answer(CommandLine::Action::Error,
+                          "--" + QString::fromLatin1(name) +
+                              (std::string_view(name) == "database" ? " needs a file name."
+                                                                    : " needs a serial."));
     // Read with "." whatever the locale, as the voltage files are.
     const auto number = [&parser](const char* name, double lowest, bool above) {
         QLocale c = QLocale::c();
@@ -255,6 +312,27 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         c.image = parser.value("image");
         c.stats = stats;
         c.report = parser.value("report");
+        if (rated)
+            c.ratedMah = number("rated", 0, true);
+        if (pass)
+            c.passPercent = *number("pass", 0, false);
+        return c;
+    }
+    if (records) {
+        if (import && files.isEmpty())
+            return answer(CommandLine::Action::Error, "--import needs at least one FILE.");
+        if (import && !parser.isSet("pack"))
+            return answer(CommandLine::Action::Error, "--import needs --pack SERIAL.");
+        CommandLine c = answer(CommandLine::Action::Records, {});
+        c.records = import                    ? CommandLine::Records::Import
+                    : parser.isSet("history") ? CommandLine::Records::History
+                                              : CommandLine::Records::Packs;
+        c.format = parser.isSet("csv")    ? CommandLine::Format::Csv
+                   : parser.isSet("json") ? CommandLine::Format::Json
+                                          : CommandLine::Format::Table;
+        c.files = files;
+        c.database = parser.value("database");
+        c.pack = import ? parser.value("pack") : parser.value("history");
         if (rated)
             c.ratedMah = number("rated", 0, true);
         if (pass)

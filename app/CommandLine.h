@@ -8,7 +8,7 @@
 
 // What the command line asks for. Without options the main window starts, as always.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error, Plot };
+    enum class Action { Run, Help, Version, Error, Plot, Records };
     Action action = Action::Run;
     QString text; // the help text, the version line, or the one-line error
     // Plot: the voltage files, the first plotted and the others added; the image to render.
@@ -18,7 +18,14 @@ struct CommandLine {
     // Plot: the test report to write, the rated capacity it judges by, the share that passes.
     QString report;
     std::optional<double> ratedMah;
-    double passPercent = 80;
+    double passPercent = 80; // Import too
+    // Records: what is asked of the pack store, and in which form the rows go out.
+    enum class Records { Import, History, Packs };
+    Records records = Records::Packs;
+    enum class Format { Table, Csv, Json };
+    Format format = Format::Table;
+    QString database; // the store's file; empty for the default one
+    QString pack;     // Import: the pack the files are tests of; History: whose tests
 };
 
 // The program's options: the parser, --help and the man page are all made from this table,

@@ -5,9 +5,11 @@
 #include "PlotCommand.h"
 #include "QtStart.h"
 #include "QuitSignals.h"
+#include "RecordsCommand.h"
 #include "StartUp.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <optional>
@@ -49,6 +51,10 @@ int main(int argc, char* argv[])
         if (windowless && windowlessPlatform() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", windowlessPlatform());
         break;
+    case CommandLine::Action::Records: { // no display: the store's driver is all it loads
+        QCoreApplication core(argc, argv);
+        return runRecordsCommand(command, programVoltageFileFolder());
+    }
     case CommandLine::Action::Run:
         break;
     }

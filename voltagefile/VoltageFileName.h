@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,15 @@ struct LocalDateTime {
 // folder + prefix + "dd-mm-yyyy" + "_" + "hhmmss" + ".txt"; `folder` ends in the separator.
 std::string voltageFileName(std::string_view folder, std::string_view prefix,
                             const LocalDateTime& started);
+
+// What a capture's file name says: its battery (1 or 2), its stage ("Dsch" or "Chrg") and
+// when it started. None for a name the capture does not make, or an impossible date; the
+// name may go on after the time ("..._143005.txt", "..._143005 (copy).txt").
+struct CaptureName {
+    int battery = 1;
+    std::string stage;
+    LocalDateTime started;
+};
+std::optional<CaptureName> captureNameOf(std::string_view fileName);
 
 } // namespace voltagefile

@@ -36,6 +36,13 @@ QString voltageFileFolder(const QString& programDir, const QString& installBinDi
     return QDir::cleanPath(userDataDir + "/cycler-config");
 }
 
+QString programVoltageFileFolder()
+{
+    return voltageFileFolder(QCoreApplication::applicationDirPath(),
+                             QStringLiteral(CYCLER_INSTALL_BINDIR),
+                             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
 Platform Platform::real()
 {
     Platform p;
@@ -54,9 +61,7 @@ Platform Platform::real()
     p.devicePath = [](int port) {
         return cyclerlink::comDevicePath(port, &cyclerlink::defaultDevicePath);
     };
-    p.programDir = voltageFileFolder(
-        QCoreApplication::applicationDirPath(), QStringLiteral(CYCLER_INSTALL_BINDIR),
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    p.programDir = programVoltageFileFolder();
     p.workingDir = QDir::currentPath();
     return p;
 }

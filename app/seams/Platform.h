@@ -34,6 +34,8 @@ struct Platform {
 // never written, whoever runs it.
 QString voltageFileFolder(const QString& programDir, const QString& installBinDir,
                           const QString& userDataDir);
+// That folder for this program as it runs (a QCoreApplication must exist).
+QString programVoltageFileFolder();
 
 // Creates the voltage file folder when missing and makes it the working directory.
 void enterVoltageFileFolder(Platform& platform);

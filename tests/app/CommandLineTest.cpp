@@ -137,6 +137,15 @@ OptionTexts manOptions(const QString& page)
         if (const auto m = head.match(line); m.hasMatch()) {
             current = simplified(m.captured(1));
             options[current];
+            // A tag narrower than the indent has its description beside it.
+            for (const OptionEntry& o : optionTable())
+                if (*o.value == 0 && *o.arguments == 0 && *o.shortName == 0 &&
+                    current.startsWith("--" + QString(o.longName) + ' ')) {
+                    options.erase(current);
+                    const QString description = current.section(' ', 1);
+                    current = "--" + QString(o.longName);
+                    options[current] = description;
+                }
         } else if (line.startsWith(QString(8, ' ')) && !current.isEmpty()) {
             options[current] = simplified(options[current] + ' ' + line);
         } else if (!line.trimmed().isEmpty()) {
@@ -196,15 +205,30 @@ TEST(CommandLineTest, ManPageAndHelpShowTheOptionsTheProgramTakes)
             names += QString(' ') + o.arguments;
         ASSERT_EQ(fromHelp.count(names), 1u) << names.toStdString();
         EXPECT_EQ(fromHelp.at(names), simplified(o.description));
-        // The report's own options come with a report and take numbers.
+        // The report's own options come with a report and take numbers; the store's come
+        // with one of its commands.
         const QString name = o.longName;
         const bool ofReport = name == "rated" || name == "pass";
-        QStringList arguments{"cycler-config", "--plot", "a.txt"};
+        const bool ofImport = name == "import" || name == "pack";
+        const bool ofStore = name == "history" || name == "packs" || name == "csv" ||
+                             name == "json" || name == "database";
+        QStringList arguments{"cycler-config"};
+        if (ofImport)
+            arguments << "--import"
+                      << "a.txt"
+                      << "--pack"
+                      << "P1";
+        else if (ofStore && name != "history" && name != "packs")
+            arguments << "--packs";
+        else if (!ofStore)
+            arguments << "--plot"
+                      << "a.txt";
         if (ofReport)
             arguments << "--report"
                       << "r.pdf";
-        arguments << "--" + name;
-        if (*o.value)
+        if (!ofImport)
+            arguments << "--" + name;
+        if (*o.value && !ofImport)
             arguments << (ofReport ? "90" : "v");
         EXPECT_NE(parseCommandLine(arguments, "9.8.7").action, CommandLine::Action::Error);
         if (*o.shortName) {
@@ -300,6 +324,101 @@ TEST(CommandLineTest, TheReportTakesItsRatedCapacityAndThreshold)
         if (c.action == A::Error) {
             EXPECT_FALSE(result.text.contains('\n')) << "an error is one line";
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The pack store's commands: what each asks of the store and which forms are refused.
+TEST(CommandLineTest, TheStoresCommandsTakeTheirPackFilesFormAndStore)
+{
+    using A = CommandLine::Action;
+    using R = CommandLine::Records;
+    using F = CommandLine::Format;
+    struct RecordsCase {
+        const char* name;
+        QStringList arguments;
+        A action;
+        const char* textHas = "";
+        R records = R::Packs;
+        F format = F::Table;
+        QStringList files = {};
+        QString pack = {};
+        QString database = {};
+        std::optional<double> rated = std::nullopt;
+        double pass = 80;
+    } const cases[] = {
+        {"import",
+         {"--import", "a.txt", "b.txt", "--pack", "P1"},
+         A::Records,
+         "",
+         R::Import,
+         F::Table,
+         {"a.txt", "b.txt"},
+         "P1"},
+        {"import judged and stored elsewhere",
+         {"--import", "a.txt", "--pack", "P 1", "--rated", "1800", "--pass", "75", "--database",
+          "s.sqlite", "--csv"},
+         A::Records,
+         "",
+         R::Import,
+         F::Csv,
+         {"a.txt"},
+         "P 1",
+         "s.sqlite",
+         1800,
+         75},
+        {"history", {"--history", "P7", "--json"}, A::Records, "", R::History, F::Json, {}, "P7"},
+        {"packs",
+         {"--packs", "--database", "s.sqlite"},
+         A::Records,
+         "",
+         R::Packs,
+         F::Table,
+         {},
+         {},
+         "s.sqlite"},
+        {"import without a pack", {"--import", "a.txt"}, A::Error, "--pack"},
+        {"import without files", {"--import", "--pack", "P1"}, A::Error, "FILE"},
+        {"pack without import", {"--packs", "--pack", "P1"}, A::Error, "--import"},
+        {"history of no serial", {"--history", ""}, A::Error, "--history"},
+        {"pack of no serial", {"--import", "a.txt", "--pack", ""}, A::Error, "--pack"},
+        {"store of no name", {"--packs", "--database", ""}, A::Error, "--database"},
+        {"history and packs", {"--history", "P1", "--packs"}, A::Error, "do not go together"},
+        {"plot and import",
+         {"--plot", "a.txt", "--import", "--pack", "P1"},
+         A::Error,
+         "do not go together"},
+        {"csv and json", {"--packs", "--csv", "--json"}, A::Error, "--json"},
+        {"csv alone", {"--csv"}, A::Error, "--packs"},
+        {"json with plot", {"--plot", "a.txt", "--stats", "--json"}, A::Error, "--history"},
+        {"store alone", {"--database", "s.sqlite"}, A::Error, "--import"},
+        {"history with a file", {"--history", "P1", "a.txt"}, A::Error, "a.txt"},
+        {"rated with history", {"--history", "P1", "--rated", "100"}, A::Error, "--import"},
+        {"rated not a number",
+         {"--import", "a.txt", "--pack", "P1", "--rated", "x"},
+         A::Error,
+         "'x'"},
+    };
+    for (const RecordsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine r = parseCommandLine(QStringList{"cycler-config"} + c.arguments, "1");
+        EXPECT_EQ(r.action, c.action) << r.text.toStdString();
+        EXPECT_TRUE(r.text.contains(QString::fromUtf8(c.textHas))) << r.text.toStdString();
+        if (c.action == A::Error) {
+            EXPECT_FALSE(r.text.contains('\n'));
+        }
+        if (c.action != A::Records)
+            continue;
+        EXPECT_EQ(r.records, c.records);
+        EXPECT_EQ(r.format, c.format);
+        EXPECT_EQ(r.files, c.files);
+        EXPECT_EQ(r.pack, c.pack);
+        EXPECT_EQ(r.database, c.database);
+        EXPECT_EQ(r.ratedMah, c.rated);
+        EXPECT_EQ(r.passPercent, c.pass);
     }
 }
 

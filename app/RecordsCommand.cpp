@@ -1,0 +1,370 @@
+#include "RecordsCommand.h"
+
+#include "CurveStatisticsFile.h"
+#include "FileHash.h"
+#include "PackStore.h"
+#include "TestReport.h"
+#include "Trend.h"
+#include "VoltageFileName.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace {
+
+using records::PackStore;
+using records::PackTest;
+
+// A row's values by column; a null value is an empty field, and null in JSON.
+struct Rows {
+    QStringList columns;
+    std::vector<std::vector<QJsonValue>> rows;
+};
+
+QString fieldText(const QJsonValue& v)
+{
+    if (v.isBool())
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (v.isDouble())
+        return QLocale::c().toString(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString formatted(const Rows& rows, CommandLine::Format format)
+{
+    if (format == CommandLine::Format::Json) {
+        QJsonArray array;
+        for (const auto& row : rows.rows) {
+            QJsonObject object;
+            for (qsizetype i = 0; i < rows.columns.size(); ++i)
+                object.insert(rows.columns[i], row[static_cast<std::size_t>(i)]);
+            array.append(object);
+        }
+        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    }
+    const bool csv = format == CommandLine::Format::Csv;
+    const QString separator = csv ? QStringLiteral(",") : QStringLiteral("\t");
+    const auto line = [&](const QStringList& fields) {
+        QStringList out;
+        for (const QString& f : fields)
+            out << (csv ? csvField(f) : f);
+        return out.join(separator) + QLatin1Char('\n');
+    };
+    QString text = line(rows.columns);
+    for (const auto& row : rows.rows) {
+        QStringList fields;
+        for (const QJsonValue& v : row)
+            fields << fieldText(v);
+        text += line(fields);
+    }
+    return text;
+}
+
+void print(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+}
+
+int failed(const QString& reason)
+{
+    std::fprintf(stderr, "cycler-config: %s\n", reason.toUtf8().constData());
+    return 1;
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// As --stats shows a charge: whole mAh.
+QJsonValue mahValue(double mah)
+{
+    return QString::fromStdString(plot::chargeText(mah)).toDouble();
+}
+
+QJsonValue percentValue(const PackTest& t)
+{
+    return t.ratedMah > 0 ? QJsonValue(t.percentOfRated) : QJsonValue();
+}
+
+QJsonValue dateTimeValue(const QDateTime& t)
+{
+    return t.isValid() ? QJsonValue(t.toString(Qt::ISODate)) : QJsonValue();
+}
+
+QJsonValue dayValue(const std::optional<double>& day)
+{
+    if (!day || !std::isfinite(*day))
+        return {};
+    const auto seconds = analysis::fromDayNumber(*day).time_since_epoch().count();
+    return QDateTime::fromSecsSinceEpoch(seconds).date().toString(Qt::ISODate);
+}
+
+// The trend takes the whole discharges judged against a rated capacity.
+bool inTrend(const PackTest& t)
+{
+    return t.stage == QLatin1String("Dsch") && t.ratedMah > 0;
+}
+
+// What an imported file is, before the store sees it.
+struct Measured {
+    QString path;
+    PackTest test;
+};
+
+std::optional<Measured> measure(const QString& path, QString* error)
+{
+    const auto statistics = curveStatisticsOfFile(path, error);
+    if (!statistics)
+        return std::nullopt;
+    const auto name = voltagefile::captureNameOf(QFileInfo(path).fileName().toStdString());
+    if (!name) {
+        *error = QStringLiteral("Cannot tell when %1 started: its name is not a capture's "
+                                "(Bat1_Dsch_DD-MM-YYYY_HHMMSS.txt).")
+                     .arg(native(path));
+        return std::nullopt;
+    }
+    const auto sha = records::sha256OfFile(path);
+    if (!sha) {
+        *error = sha.error();
+        return std::nullopt;
+    }
+    const voltagefile::LocalDateTime& s = name->started;
+    PackTest t;
+    t.stage = QString::fromStdString(name->stage);
+    t.filePath = QFileInfo(path).absoluteFilePath();
+    t.sha256 = *sha;
+    t.start = QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second));
+    t.end = t.start.addMSecs(std::llround(statistics->durationSeconds * 1000));
+    t.records = statistics->records;
+    t.durationSeconds = statistics->durationSeconds;
+    t.measuredMah = statistics->milliampHours;
+    t.measuredWh = statistics->wattHours;
+    t.meanMilliamps = statistics->meanMilliamps.value_or(0);
+    t.whole = true; // a file alone does not tell a stage cut short
+    return Measured{path, t};
+}
+
+// The test judged as a test of `pack`.
+void judge(PackTest& t, const CommandLine& command, const records::Pack& pack)
+{
+    t.packId = pack.id;
+    t.ratedMah =
+        command.ratedMah ? static_cast<int>(std::lround(*command.ratedMah)) : pack.ratedMah;
+    t.passMarkPercent = command.passPercent;
+    const auto verdict = report::verdictOf(
+        t.measuredMah, t.ratedMah > 0 ? std::optional<double>(t.ratedMah) : std::nullopt,
+        t.passMarkPercent);
+    t.percentOfRated = verdict.percent.value_or(0);
+    // A pass mark judges what a pack gives back, not what a charge put in.
+    if (t.stage == QLatin1String("Dsch"))
+        t.verdict = verdict.text;
+}
+
+int importFiles(PackStore& store, const CommandLine& command)
+{
+    // Every file read before anything is stored: a bad name on the line stores nothing, nor
+    // registers the pack.
+    std::vector<Measured> files;
+    for (const QString& path : command.files) {
+        QString error;
+        auto m = measure(path, &error);
+        if (!m)
+            return failed(error);
+        files.push_back(std::move(*m));
+    }
+    records::Pack wanted;
+    wanted.serial = command.pack;
+    if (command.ratedMah)
+        wanted.ratedMah = static_cast<int>(std::lround(*command.ratedMah));
+    const auto pack = store.findOrRegisterPack(wanted);
+    if (!pack)
+        return failed(pack.error());
+    for (Measured& m : files)
+        judge(m.test, command, *pack);
+    const auto before = store.testsOf(pack->id);
+    if (!before)
+        return failed(before.error());
+    std::set<long long> known;
+    for (const PackTest& t : *before)
+        known.insert(t.id);
+    const auto packs = store.packs();
+    if (!packs)
+        return failed(packs.error());
+    std::map<long long, QString> serials;
+    for (const records::Pack& p : *packs)
+        serials[p.id] = p.serial;
+
+    Rows rows{{"file", "status", "pack", "start", "stage", "mAh", "percent_of_rated", "verdict"},
+              {}};
+    for (const Measured& m : files) {
+        const auto stored = store.addTest(m.test);
+        if (!stored) { // the tests before it are stored: say which
+            print(formatted(rows, command.format));
+            return failed(stored.error());
+        }
+        const bool added = stored->packId == pack->id && !known.contains(stored->id);
+        known.insert(stored->id);
+        rows.rows.push_back(
+            {native(m.path), added ? QStringLiteral("imported") : QStringLiteral("already there"),
+             serials.contains(stored->packId) ? serials[stored->packId] : pack->serial,
+             dateTimeValue(stored->start), stored->stage, mahValue(stored->measuredMah),
+             percentValue(*stored), stored->verdict});
+    }
+    print(formatted(rows, command.format));
+    return 0;
+}
+
+int history(PackStore& store, const CommandLine& command)
+{
+    const auto pack = store.findPack(command.pack);
+    if (!pack)
+        return failed(pack.error());
+    if (!pack->has_value())
+        return failed(QStringLiteral("No pack %1 in %2.").arg(command.pack, native(store.path())));
+    const auto tests = store.testsOf((*pack)->id);
+    if (!tests)
+        return failed(tests.error());
+    Rows rows{{"start", "end", "stage", "mAh", "Wh", "rated_mAh", "percent_of_rated", "pass_mark",
+               "verdict", "whole", "file", "sha256"},
+              {}};
+    for (const PackTest& t : *tests)
+        rows.rows.push_back(
+            {dateTimeValue(t.start), dateTimeValue(t.end), t.stage, mahValue(t.measuredMah),
+             QString::fromStdString(plot::energyText(t.measuredWh)).toDouble(),
+             t.ratedMah > 0 ? QJsonValue(t.ratedMah) : QJsonValue(), percentValue(t),
+             t.passMarkPercent, t.verdict, t.whole, native(t.filePath), t.sha256});
+    print(formatted(rows, command.format));
+    return 0;
+}
+
+QString outlookText(analysis::Outlook outlook)
+{
+    switch (outlook) {
+    case analysis::Outlook::NoTrendYet:
+        return QStringLiteral("no trend yet");
+    case analysis::Outlook::BelowMark:
+        return QStringLiteral("below the mark");
+    case analysis::Outlook::NotFalling:
+        return QStringLiteral("not falling");
+    case analysis::Outlook::CrossingUnbounded:
+        return QStringLiteral("crossing, no interval");
+    case analysis::Outlook::Crossing:
+        return QStringLiteral("crossing");
+    }
+    return {};
+}
+
+struct Crossing {
+    std::optional<double> day, low, high;
+};
+
+// Where the trend meets the mark, with its interval when it is bounded. A pack below the
+// mark already has the date its trend crossed: what its tests say of when it went below.
+Crossing crossingOf(const analysis::Forecast& f, double mark)
+{
+    if (f.outlook == analysis::Outlook::Crossing ||
+        f.outlook == analysis::Outlook::CrossingUnbounded)
+        return {f.crossing, f.low, f.high};
+    if (f.outlook != analysis::Outlook::BelowMark || !f.fit || !(f.fit->slope < 0.0))
+        return {};
+    Crossing c;
+    c.day = f.fit->meanDay + (mark - f.fit->meanPercent) / f.fit->slope;
+    const auto dates = analysis::inversePrediction(*f.fit, mark, 0.90);
+    if (dates.shape == analysis::LevelDates::Shape::Interval) {
+        c.low = std::min(dates.low, *c.day);
+        c.high = std::max(dates.high, *c.day);
+    }
+    return c;
+}
+
+int packList(PackStore& store, const CommandLine& command)
+{
+    const auto packs = store.packs();
+    if (!packs)
+        return failed(packs.error());
+    Rows rows{{"serial", "rated_mAh", "retired", "tests", "last_test", "last_discharge",
+               "last_percent", "outlook", "below_since", "predicted_crossing", "crossing_low",
+               "crossing_high"},
+              {}};
+    for (const records::Pack& p : *packs) {
+        const auto tests = store.testsOf(p.id);
+        if (!tests)
+            return failed(tests.error());
+        std::vector<analysis::PackTest> trend;
+        const PackTest* lastWhole = nullptr; // newest first
+        for (const PackTest& t : *tests) {
+            if (!inTrend(t))
+                continue;
+            trend.push_back({analysis::dayNumber(std::chrono::sys_seconds{
+                                 std::chrono::seconds{t.start.toSecsSinceEpoch()}}),
+                             t.percentOfRated, t.whole});
+            if (!lastWhole && t.whole)
+                lastWhole = &t;
+        }
+        // Judged by the mark the newest whole discharge was judged by.
+        const double mark = lastWhole ? lastWhole->passMarkPercent : 80.0;
+        const analysis::Forecast f = analysis::forecast(trend, mark);
+        const Crossing c = crossingOf(f, mark);
+        rows.rows.push_back({p.serial, p.ratedMah > 0 ? QJsonValue(p.ratedMah) : QJsonValue(),
+                             p.retired(), static_cast<double>(tests->size()),
+                             tests->empty() ? QJsonValue() : dateTimeValue(tests->front().start),
+                             lastWhole ? dateTimeValue(lastWhole->start) : QJsonValue(),
+                             lastWhole ? percentValue(*lastWhole) : QJsonValue(),
+                             outlookText(f.outlook), dayValue(f.belowSince), dayValue(c.day),
+                             dayValue(c.low), dayValue(c.high)});
+    }
+    print(formatted(rows, command.format));
+    return 0;
+}
+
+} // namespace
+
+int runRecordsCommand(const CommandLine& command, const QString& defaultFolder)
+{
+    const bool import = command.records == CommandLine::Records::Import;
+    QString path = command.database;
+    if (path.isEmpty()) {
+        path = QDir(defaultFolder).filePath(QStringLiteral("packs.sqlite"));
+        if (import)
+            QDir().mkpath(defaultFolder);
+    }
+    // Reading makes no store where there is none.
+    if (!import && !QFileInfo::exists(path))
+        return failed(QStringLiteral("No pack store at %1: nothing has been recorded there.")
+                          .arg(native(path)));
+    auto store = PackStore::open(path);
+    if (!store)
+        return failed(store.error());
+    switch (command.records) {
+    case CommandLine::Records::Import:
+        return importFiles(**store, command);
+    case CommandLine::Records::History:
+        return history(**store, command);
+    case CommandLine::Records::Packs:
+        return packList(**store, command);
+    }
+    return 2;
+}

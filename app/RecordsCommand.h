@@ -1,0 +1,11 @@
+#pragma once
+
+#include "CommandLine.h"
+
+#include <QString>
+
+// `--import`, `--history` and `--packs`: the pack store from the command line, with no
+// window. `defaultFolder` is where the store is when --database names none. Writes the rows
+// to standard output, the reason of a failure to standard error; gives the exit status.
+// Needs a QCoreApplication (Qt SQL's driver is a plug-in).
+int runRecordsCommand(const CommandLine& command, const QString& defaultFolder);
