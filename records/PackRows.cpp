@@ -97,6 +97,18 @@ bool insertPack(QSqlQuery& q, const Pack& p)
 
 Result<Pack> PackStore::registerPack(const Pack& pack)
 {
+    return addPack(pack, SerialTaken::Refused);
+}
+
+Result<Pack> PackStore::findOrRegisterPack(const Pack& pack)
+{
+    return addPack(pack, SerialTaken::ThatPack);
+}
+
+// Inserted or found in one transaction, so two programs registering one serial at once meet
+// the same row.
+Result<Pack> PackStore::addPack(const Pack& pack, SerialTaken taken)
+{
     QSqlError error;
     Transaction change(db_);
     if (!change.begin(error))
@@ -104,7 +116,7 @@ Result<Pack> PackStore::registerPack(const Pack& pack)
     QSqlQuery q(db_);
     if (!insertPack(q, pack))
         return failure<Pack>(q);
-    if (q.numRowsAffected() != 1)
+    if (taken == SerialTaken::Refused && q.numRowsAffected() != 1)
         return Result<Pack>::failure(QStringLiteral("A pack %1 is registered already in %2.")
                                          .arg(pack.serial, QDir::toNativeSeparators(path_)));
     q.finish();
@@ -114,24 +126,6 @@ Result<Pack> PackStore::registerPack(const Pack& pack)
     if (!change.commit(error))
         return failure<Pack>(error);
     return **made;
-}
-
-Result<Pack> PackStore::findOrRegisterPack(const Pack& pack)
-{
-    QSqlError error;
-    Transaction change(db_);
-    if (!change.begin(error))
-        return failure<Pack>(error);
-    QSqlQuery q(db_);
-    if (!insertPack(q, pack))
-        return failure<Pack>(q);
-    q.finish();
-    Result<std::optional<Pack>> found = packWhere("serial = ?", pack.serial);
-    if (!found)
-        return Result<Pack>::failure(found.error());
-    if (!change.commit(error))
-        return failure<Pack>(error);
-    return **found;
 }
 
 Result<std::optional<Pack>> PackStore::findPack(const QString& serial)

@@ -75,6 +75,8 @@ private:
         return failure<T>(query.lastError());
     }
     Result<std::optional<Pack>> packWhere(const char* condition, const QVariant& value);
+    enum class SerialTaken { Refused, ThatPack };
+    Result<Pack> addPack(const Pack& pack, SerialTaken taken);
 
     QString path_;
     QString connection_;
