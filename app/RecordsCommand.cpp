@@ -1,11 +1,8 @@
 #include "RecordsCommand.h"
 
-#include "CurveStatisticsFile.h"
-#include "FileHash.h"
+#include "PackFigures.h"
 #include "PackStore.h"
 #include "TestReport.h"
-#include "Trend.h"
-#include "VoltageFileName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -116,16 +113,9 @@ QJsonValue dateTimeValue(const QDateTime& t)
 
 QJsonValue dayValue(const std::optional<double>& day)
 {
-    if (!day || !std::isfinite(*day))
+    if (!day)
         return {};
-    const auto seconds = analysis::fromDayNumber(*day).time_since_epoch().count();
-    return QDateTime::fromSecsSinceEpoch(seconds).date().toString(Qt::ISODate);
-}
-
-// The trend takes the whole discharges judged against a rated capacity.
-bool inTrend(const PackTest& t)
-{
-    return t.stage == QLatin1String("Dsch") && t.ratedMah > 0;
+    return packs::dateOfDay(*day).toString(Qt::ISODate);
 }
 
 // What an imported file is, before the store sees it.
@@ -134,66 +124,16 @@ struct Measured {
     PackTest test;
 };
 
-std::optional<Measured> measure(const QString& path, QString* error)
-{
-    const auto statistics = curveStatisticsOfFile(path, error);
-    if (!statistics)
-        return std::nullopt;
-    const auto name = voltagefile::captureNameOf(QFileInfo(path).fileName().toStdString());
-    if (!name) {
-        *error = QStringLiteral("Cannot tell when %1 started: its name is not a capture's "
-                                "(Bat1_Dsch_DD-MM-YYYY_HHMMSS.txt).")
-                     .arg(native(path));
-        return std::nullopt;
-    }
-    const auto sha = records::sha256OfFile(path);
-    if (!sha) {
-        *error = sha.error();
-        return std::nullopt;
-    }
-    const voltagefile::LocalDateTime& s = name->started;
-    PackTest t;
-    t.stage = QString::fromStdString(name->stage);
-    t.filePath = QFileInfo(path).absoluteFilePath();
-    t.sha256 = *sha;
-    t.start = QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second));
-    t.end = t.start.addMSecs(std::llround(statistics->durationSeconds * 1000));
-    t.records = statistics->records;
-    t.durationSeconds = statistics->durationSeconds;
-    t.measuredMah = statistics->milliampHours;
-    t.measuredWh = statistics->wattHours;
-    t.meanMilliamps = statistics->meanMilliamps.value_or(0);
-    t.whole = true; // a file alone does not tell a stage cut short
-    return Measured{path, t};
-}
-
-// The test judged as a test of `pack`.
-void judge(PackTest& t, const CommandLine& command, const records::Pack& pack)
-{
-    t.packId = pack.id;
-    t.ratedMah =
-        command.ratedMah ? static_cast<int>(std::lround(*command.ratedMah)) : pack.ratedMah;
-    t.passMarkPercent = command.passPercent;
-    const auto verdict = report::verdictOf(
-        t.measuredMah, t.ratedMah > 0 ? std::optional<double>(t.ratedMah) : std::nullopt,
-        t.passMarkPercent);
-    t.percentOfRated = verdict.percent.value_or(0);
-    // A pass mark judges what a pack gives back, not what a charge put in.
-    if (t.stage == QLatin1String("Dsch"))
-        t.verdict = verdict.text;
-}
-
 int importFiles(PackStore& store, const CommandLine& command)
 {
     // Every file read before anything is stored: a bad name on the line stores nothing, nor
     // registers the pack.
     std::vector<Measured> files;
     for (const QString& path : command.files) {
-        QString error;
-        auto m = measure(path, &error);
-        if (!m)
-            return failed(error);
-        files.push_back(std::move(*m));
+        auto test = packs::measureFile(path);
+        if (!test)
+            return failed(test.error());
+        files.push_back({path, std::move(*test)});
     }
     records::Pack wanted;
     wanted.serial = command.pack;
@@ -202,8 +142,10 @@ int importFiles(PackStore& store, const CommandLine& command)
     const auto pack = store.findOrRegisterPack(wanted);
     if (!pack)
         return failed(pack.error());
+    const int rated =
+        command.ratedMah ? static_cast<int>(std::lround(*command.ratedMah)) : pack->ratedMah;
     for (Measured& m : files)
-        judge(m.test, command, *pack);
+        packs::judge(m.test, *pack, rated, command.passPercent);
     const auto before = store.testsOf(pack->id);
     if (!before)
         return failed(before.error());
@@ -277,29 +219,6 @@ QString outlookText(analysis::Outlook outlook)
     return {};
 }
 
-struct Crossing {
-    std::optional<double> day, low, high;
-};
-
-// Where the trend meets the mark, with its interval when it is bounded. A pack below the
-// mark already has the date its trend crossed: what its tests say of when it went below.
-Crossing crossingOf(const analysis::Forecast& f, double mark)
-{
-    if (f.outlook == analysis::Outlook::Crossing ||
-        f.outlook == analysis::Outlook::CrossingUnbounded)
-        return {f.crossing, f.low, f.high};
-    if (f.outlook != analysis::Outlook::BelowMark || !f.fit || !(f.fit->slope < 0.0))
-        return {};
-    Crossing c;
-    c.day = f.fit->meanDay + (mark - f.fit->meanPercent) / f.fit->slope;
-    const auto dates = analysis::inversePrediction(*f.fit, mark, 0.90);
-    if (dates.shape == analysis::LevelDates::Shape::Interval) {
-        c.low = std::min(dates.low, *c.day);
-        c.high = std::max(dates.high, *c.day);
-    }
-    return c;
-}
-
 int packList(PackStore& store, const CommandLine& command)
 {
     const auto packs = store.packs();
@@ -313,28 +232,15 @@ int packList(PackStore& store, const CommandLine& command)
         const auto tests = store.testsOf(p.id);
         if (!tests)
             return failed(tests.error());
-        std::vector<analysis::PackTest> trend;
-        const PackTest* lastWhole = nullptr; // newest first
-        for (const PackTest& t : *tests) {
-            if (!inTrend(t))
-                continue;
-            trend.push_back({analysis::dayNumber(std::chrono::sys_seconds{
-                                 std::chrono::seconds{t.start.toSecsSinceEpoch()}}),
-                             t.percentOfRated, t.whole});
-            if (!lastWhole && t.whole)
-                lastWhole = &t;
-        }
-        // Judged by the mark the newest whole discharge was judged by.
-        const double mark = lastWhole ? lastWhole->passMarkPercent : 80.0;
-        const analysis::Forecast f = analysis::forecast(trend, mark);
-        const Crossing c = crossingOf(f, mark);
+        const packs::Outlook o = packs::outlookOf(*tests);
+        const auto& lastWhole = o.lastWhole;
         rows.rows.push_back({p.serial, p.ratedMah > 0 ? QJsonValue(p.ratedMah) : QJsonValue(),
                              p.retired(), static_cast<double>(tests->size()),
                              tests->empty() ? QJsonValue() : dateTimeValue(tests->front().start),
                              lastWhole ? dateTimeValue(lastWhole->start) : QJsonValue(),
                              lastWhole ? percentValue(*lastWhole) : QJsonValue(),
-                             outlookText(f.outlook), dayValue(f.belowSince), dayValue(c.day),
-                             dayValue(c.low), dayValue(c.high)});
+                             outlookText(o.forecast.outlook), dayValue(o.forecast.belowSince),
+                             dayValue(o.crossing), dayValue(o.low), dayValue(o.high)});
     }
     print(formatted(rows, command.format));
     return 0;

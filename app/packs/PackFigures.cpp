@@ -1,0 +1,123 @@
+#include "PackFigures.h"
+
+#include "CurveStatisticsFile.h"
+#include "FileHash.h"
+#include "TestReport.h"
+#include "VoltageFileName.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace packs {
+
+using records::PackTest;
+using records::Result;
+
+Result<PackTest> measureFile(const QString& path)
+{
+    QString error;
+    const auto statistics = curveStatisticsOfFile(path, &error);
+    if (!statistics)
+        return Result<PackTest>::failure(error);
+    const auto name = voltagefile::captureNameOf(QFileInfo(path).fileName().toStdString());
+    if (!name)
+        return Result<PackTest>::failure(
+            QStringLiteral("Cannot tell when %1 started: its name is not a capture's "
+                           "(Bat1_Dsch_DD-MM-YYYY_HHMMSS.txt).")
+                .arg(QDir::toNativeSeparators(path)));
+    const auto sha = records::sha256OfFile(path);
+    if (!sha)
+        return Result<PackTest>::failure(sha.error());
+    const voltagefile::LocalDateTime& s = name->started;
+    PackTest t;
+    t.stage = QString::fromStdString(name->stage);
+    t.filePath = QFileInfo(path).absoluteFilePath();
+    t.sha256 = *sha;
+    t.start = QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second));
+    t.end = t.start.addMSecs(std::llround(statistics->durationSeconds * 1000));
+    t.records = statistics->records;
+    t.durationSeconds = statistics->durationSeconds;
+    t.measuredMah = statistics->milliampHours;
+    t.measuredWh = statistics->wattHours;
+    t.meanMilliamps = statistics->meanMilliamps.value_or(0);
+    t.whole = true;
+    return t;
+}
+
+void judge(PackTest& t, const records::Pack& pack, int ratedMah, double passMarkPercent)
+{
+    t.packId = pack.id;
+    t.ratedMah = ratedMah;
+    t.passMarkPercent = passMarkPercent;
+    const auto verdict = report::verdictOf(
+        t.measuredMah, t.ratedMah > 0 ? std::optional<double>(t.ratedMah) : std::nullopt,
+        t.passMarkPercent);
+    t.percentOfRated = verdict.percent.value_or(0);
+    t.verdict = t.stage == QLatin1String("Dsch") ? verdict.text : QString();
+}
+
+bool inTrend(const PackTest& t)
+{
+    return t.stage == QLatin1String("Dsch") && t.ratedMah > 0;
+}
+
+double dayOf(const PackTest& t)
+{
+    return analysis::dayNumber(
+        std::chrono::sys_seconds{std::chrono::seconds{t.start.toSecsSinceEpoch()}});
+}
+
+QDate dateOfDay(double day)
+{
+    const auto seconds = analysis::fromDayNumber(day).time_since_epoch().count();
+    return QDateTime::fromSecsSinceEpoch(seconds).date();
+}
+
+Outlook outlookOf(const std::vector<PackTest>& tests)
+{
+    std::vector<const PackTest*> trend;
+    for (const PackTest& t : tests)
+        if (inTrend(t))
+            trend.push_back(&t);
+    // Newest first, as the store gives them; a stable sort keeps one start's order.
+    std::stable_sort(trend.begin(), trend.end(),
+                     [](const PackTest* a, const PackTest* b) { return a->start > b->start; });
+    Outlook o;
+    std::vector<analysis::PackTest> points;
+    for (const PackTest* t : trend) {
+        points.push_back({dayOf(*t), t->percentOfRated, t->whole});
+        if (!o.lastWhole && t->whole)
+            o.lastWhole = *t;
+    }
+    std::reverse(points.begin(), points.end()); // oldest first: one date keeps its order
+    if (o.lastWhole)
+        o.passMark = o.lastWhole->passMarkPercent;
+    o.forecast = analysis::forecast(points, o.passMark);
+    const analysis::Forecast& f = o.forecast;
+    if (f.outlook == analysis::Outlook::Crossing ||
+        f.outlook == analysis::Outlook::CrossingUnbounded) {
+        o.crossing = f.crossing;
+        o.low = f.low;
+        o.high = f.high;
+    } else if (f.outlook == analysis::Outlook::BelowMark && f.fit && f.fit->slope < 0.0) {
+        o.crossing = f.fit->meanDay + (o.passMark - f.fit->meanPercent) / f.fit->slope;
+        const auto dates = analysis::inversePrediction(*f.fit, o.passMark, 0.90);
+        if (dates.shape == analysis::LevelDates::Shape::Interval) {
+            o.low = std::min(dates.low, *o.crossing);
+            o.high = std::max(dates.high, *o.crossing);
+        }
+    }
+    const auto finite = [](std::optional<double>& d) {
+        if (d && !std::isfinite(*d))
+            d.reset();
+    };
+    finite(o.crossing);
+    finite(o.low);
+    finite(o.high);
+    return o;
+}
+
+} // namespace packs

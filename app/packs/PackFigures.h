@@ -1,0 +1,53 @@
+#pragma once
+// What a voltage file's test of a pack is, and what a pack's tests say of its future: the
+// one place the command line and the windows measure, judge and forecast, by the code of
+// "Curve Statistics..." and the trend.
+
+#include "Records.h"
+#include "StoreResult.h"
+#include "Trend.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace packs {
+
+// The pass mark a test is judged by when nobody has said otherwise.
+constexpr double kDefaultPassMark = 80.0;
+
+// The file's test, not yet of any pack: stage and start from its name (as the capture names
+// its files), the figures of its records, its SHA-256. Counted as whole: a file alone does
+// not tell a stage cut short. Fails, with the reason, when the file cannot be read or its
+// name is not a capture's.
+records::Result<records::PackTest> measureFile(const QString& path);
+
+// Makes `test` a test of `pack` judged against `ratedMah` (0: not known) and the pass mark:
+// percent of rated, and the verdict of a discharge (a pass mark judges what a pack gives
+// back, not what a charge put in).
+void judge(records::PackTest& test, const records::Pack& pack, int ratedMah,
+           double passMarkPercent);
+
+// A discharge judged against a rated capacity: the tests a trend is made of (cut-short ones
+// are shown in it, never fitted).
+bool inTrend(const records::PackTest& test);
+
+// The trend's date of a test: its start.
+double dayOf(const records::PackTest& test);
+QDate dateOfDay(double day); // the local date of a day number
+
+struct Outlook {
+    analysis::Forecast forecast;
+    double passMark = kDefaultPassMark; // that of the newest whole discharge
+    // The newest whole discharge, if any.
+    std::optional<records::PackTest> lastWhole;
+    // Where the trend meets the mark, with its bounds when they are finite: ahead, or, for a
+    // pack below the mark, when its tests say it went below.
+    std::optional<double> crossing, low, high;
+};
+
+// The outlook of a pack from its tests (any order).
+Outlook outlookOf(const std::vector<records::PackTest>& tests);
+
+} // namespace packs
