@@ -22,6 +22,7 @@ struct Platform {
     std::function<std::string(int port)> devicePath; // "COM" n -> device
     QString programDir; // where voltage files are written (see voltageFileFolder)
     QString workingDir;
+    QString packStorePath; // the pack store's file; empty: packs.sqlite in programDir
 
     // The real machine: the platform's serial port, message boxes, event-loop pauses, the
     // process's clock.

@@ -5,6 +5,7 @@
 #include "Confirm_Write_Form.h"
 #include "CurveRead.h"
 #include "Hints.h"
+#include "PackStore.h"
 #include "VoltageFileName.h"
 #include "Widgets.h"
 

@@ -38,6 +38,9 @@ struct PlotServices;
 namespace report {
 struct RunContext;
 }
+namespace records {
+class PackStore;
+}
 
 // The never-visible file list: the names of a folder's files matching a mask.
 struct FileListBox {
@@ -227,6 +230,11 @@ public:
     void selectListItems(const config::Settings& s);
 
     const Platform& platform() const { return platform_; }
+    // The pack store, opened on the first call (made when there is no file); null when it
+    // cannot be used, with the reason in packStoreFailure(). Tried once per run.
+    records::PackStore* packStore();
+    const QString& packStoreFailure() const { return packStoreFailure_; }
+    QString packStorePath() const;
     // Holds ticks and close requests while a handler talks to the cycler.
     ExchangeGate& gate() { return gate_; }
 
@@ -280,6 +288,9 @@ private:
     // Beside "Capture Voltage File ", shown while the capture cannot write its file.
     QLabel* captureFileErrorMark_ = nullptr;
     WorkingCopies workingCopies_;
+    std::unique_ptr<records::PackStore> packStore_;
+    bool packStoreTried_ = false;
+    QString packStoreFailure_;
     // Every read started; each deleted when it has ended.
     std::vector<QPointer<CurveRead>> reads_;
     CurveRead* plotRead_ = nullptr;
