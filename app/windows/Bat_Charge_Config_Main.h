@@ -194,6 +194,9 @@ public:
     void Volt_Read_TimerTimer();
     // Chooses the file and reads it on a worker; the graph window comes once it is read.
     void Plot_Volt_BitBtnClick();
+    // What the plot does once a file is chosen: from a pack's history too. Ignored while a
+    // plot's read runs.
+    void plotVoltFile(const QString& file);
     // The reads of plots and added curves not yet ended; the plot's progress, shown while
     // its read takes longer than half a second.
     std::vector<CurveRead*> curveReads() const;
@@ -235,6 +238,10 @@ public:
     records::PackStore* packStore();
     const QString& packStoreFailure() const { return packStoreFailure_; }
     QString packStorePath() const;
+    // The "Pack History" window of the pack of that serial, made or raised.
+    void showPackHistory(const QString& serial);
+    // A test of the pack was stored: its history, when shown, shows it.
+    void packTestsChanged(long long packId);
     // Holds ticks and close requests while a handler talks to the cycler.
     ExchangeGate& gate() { return gate_; }
 

@@ -94,8 +94,13 @@ void TMain_Form::Plot_Volt_BitBtnClick()
 {
     if (plotRead_ || ending_)
         return; // the button is disabled meanwhile
-    const std::optional<QString> file = chooseVoltFile();
-    if (!file)
+    if (const std::optional<QString> file = chooseVoltFile())
+        plotVoltFile(*file);
+}
+
+void TMain_Form::plotVoltFile(const QString& file)
+{
+    if (plotRead_ || ending_)
         return;
     if (!plotReadProgress_) {
         // Over the status line of the readings, which goes on beneath it.
@@ -109,11 +114,9 @@ void TMain_Form::Plot_Volt_BitBtnClick()
                 plotRead_->cancel();
         };
     }
-    plotRead_ = startCurveRead(*file, this);
+    plotRead_ = startCurveRead(file, this);
     plotRead_->progress = [this] { plotReadProgress_->showRead(*plotRead_); };
-    plotRead_->finished = [this, file = *file](CurveScan scan) {
-        plotReadEnded(file, std::move(scan));
-    };
+    plotRead_->finished = [this, file](CurveScan scan) { plotReadEnded(file, std::move(scan)); };
     Plot_Volt_BitBtn->setEnabled(false);
 }
 
