@@ -282,6 +282,9 @@ Result<QStringList> writeVoltageFiles(const QString& folder, int files, int reco
     using R = Result<QStringList>;
     if (!QFileInfo(folder).isDir())
         return R::failure(QStringLiteral("%1 is no folder.").arg(QDir::toNativeSeparators(folder)));
+    // The current and the voltages' offset tell 5 000 files apart.
+    if (files > 5000)
+        return R::failure(QStringLiteral("At most 5 000 files, not %1.").arg(files));
     const std::string dir = QDir(folder).absolutePath().toStdString() + "/";
     QStringList paths;
     const QDateTime first(QDate(2024, 1, 8), QTime(9, 0));
@@ -293,14 +296,16 @@ Result<QStringList> writeVoltageFiles(const QString& folder, int files, int reco
             return R::failure(
                 QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), out.errorString()));
         // A six-cell pack at about 900 mA, from 8.3 V down to its knee; each file's current
-        // a little different, so that no two files are alike.
-        const int milliamps = 850 + f % 101;
+        // and voltages a little different, so that no two files are alike.
+        const int milliamps = 800 + f % 200;
+        const double offset = 0.01 * (f / 200 % 25);
         std::string text;
         text.reserve(static_cast<std::size_t>(records) * 18);
         for (int i = 0; i < records; ++i) {
             const double x = static_cast<double>(i) / records;
             char volts[16];
-            std::snprintf(volts, sizeof volts, "%5.2f", 8.3 - 1.2 * x - 1.0 * std::pow(x, 8));
+            std::snprintf(volts, sizeof volts, "%5.2f",
+                          8.3 - offset - 1.2 * x - 1.0 * std::pow(x, 8));
             text += voltagefile::voltageRecord(static_cast<long long>(i) * kRecordSeconds, volts,
                                                std::to_string(milliamps));
         }
