@@ -216,6 +216,18 @@ Result<Done> PackStore::deletePack(long long packId)
     return Done{};
 }
 
+namespace {
+
+// A time as it reads back from its ISO 8601 text, which has no milliseconds.
+QDateTime asStored(const QDateTime& when, const QVariant& iso)
+{
+    if (when.time().msec() == 0)
+        return when;
+    return QDateTime::fromString(iso.toString(), Qt::ISODate);
+}
+
+} // namespace
+
 Result<PackTest> PackStore::addTest(const PackTest& t)
 {
     Result<std::vector<PackTest>> stored = addTests({t});
@@ -272,6 +284,16 @@ Result<std::vector<PackTest>> PackStore::addTests(const std::vector<PackTest>& t
             insert.bindValue(i, values[i]);
         if (!insert.exec())
             return failure<std::vector<PackTest>>(insert);
+        if (insert.numRowsAffected() == 1) {
+            // What was just written, as it reads back: reading it cost a third of the writing.
+            PackTest written = t;
+            written.id = insert.lastInsertId().toLongLong();
+            written.sha256 = values[3].toString();
+            written.start = asStored(t.start, values[4]);
+            written.end = asStored(t.end, values[5]);
+            added.push_back(std::move(written));
+            continue;
+        }
         stored.bindValue(0, t.sha256.toLower());
         if (!stored.exec() || !stored.next())
             return failure<std::vector<PackTest>>(stored);

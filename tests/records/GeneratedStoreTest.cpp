@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <set>
 
@@ -130,7 +131,8 @@ TEST(GeneratedStore, AFileThereAlreadyIsLeftAsItIs)
     }
     const auto made = records::bench::generateStore(path, 2, 10);
     EXPECT_FALSE(made.ok());
-    EXPECT_TRUE(made.error().contains(QDir::toNativeSeparators(path))) << made.error().toStdString();
+    EXPECT_TRUE(made.error().contains(QDir::toNativeSeparators(path)))
+        << made.error().toStdString();
     EXPECT_EQ(bytesOf(path), QByteArray("not to be lost"));
 }
 
@@ -195,7 +197,8 @@ TEST(Import, IsStoredWholeOrNotAtAll)
     EXPECT_TRUE(r.err.contains("the disk is full")) << r.err.toStdString();
     const Outcome history = run({"--history", "B1", "--database", store});
     ASSERT_EQ(history.exitCode, 0) << history.err.toStdString();
-    EXPECT_EQ(history.out.count('\n'), 1) << "no test but the header: " << history.out.toStdString();
+    EXPECT_EQ(history.out.count('\n'), 1)
+        << "no test but the header: " << history.out.toStdString();
 }
 
 TEST(AddTests, AllOrNone)
@@ -216,7 +219,8 @@ TEST(AddTests, AllOrNone)
         t.sha256 = QString::fromLatin1(
             QCryptographicHash::hash(QByteArray::number(n), QCryptographicHash::Sha256).toHex());
         t.start = QDateTime(QDate(2026, 3, n), QTime(10, 15));
-        t.end = t.start.addSecs(3600);
+        // A stage's end is its start and its duration: not whole seconds.
+        t.end = t.start.addMSecs(3600000 + 250 * n);
         t.records = 120;
         t.measuredMah = 900 + n;
         return t;
@@ -234,7 +238,16 @@ TEST(AddTests, AllOrNone)
     EXPECT_EQ((*stored)[1], *first);
     EXPECT_EQ((*stored)[0].measuredMah, 904);
     EXPECT_EQ((*stored)[2].measuredMah, 905);
-    EXPECT_EQ(store->testsOf(a->id)->size(), 3u);
+    // Each as it reads back.
+    const auto all = store->testsOf(a->id);
+    ASSERT_TRUE(all.ok());
+    ASSERT_EQ(all->size(), 3u);
+    for (const PackTest& s : *stored) {
+        const auto same =
+            std::find_if(all->begin(), all->end(), [&](const PackTest& t) { return t.id == s.id; });
+        ASSERT_NE(same, all->end());
+        EXPECT_EQ(*same, s);
+    }
 }
 
 } // namespace
