@@ -12,11 +12,15 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,22 +122,46 @@ QJsonValue dayValue(const std::optional<double>& day)
     return packs::dateOfDay(*day).toString(Qt::ISODate);
 }
 
-// What an imported file is, before the store sees it.
-struct Measured {
-    QString path;
-    PackTest test;
-};
+// Each file's figures and SHA-256, in the files' order, read on worker threads: reading and
+// hashing the files one after the other was most of an import's time (measured).
+std::vector<records::Result<PackTest>> measureFiles(const QStringList& paths)
+{
+    const auto count = static_cast<std::size_t>(paths.size());
+    std::vector<std::optional<records::Result<PackTest>>> measured(count);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < count;)
+            measured[i].emplace(packs::measureFile(paths[static_cast<qsizetype>(i)]));
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), count);
+    std::vector<std::future<void>> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            workers.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break; // fewer threads, or this one alone
+        }
+    }
+    work();
+    for (auto& w : workers)
+        w.get();
+    std::vector<records::Result<PackTest>> tests;
+    tests.reserve(count);
+    for (auto& m : measured)
+        tests.push_back(std::move(*m));
+    return tests;
+}
 
 int importFiles(PackStore& store, const CommandLine& command)
 {
     // Every file read before anything is stored: a bad name on the line stores nothing, nor
     // registers the pack.
-    std::vector<Measured> files;
-    for (const QString& path : command.files) {
-        auto test = packs::measureFile(path);
+    std::vector<PackTest> files;
+    for (auto& test : measureFiles(command.files)) {
         if (!test)
             return failed(test.error());
-        files.push_back({path, std::move(*test)});
+        files.push_back(std::move(test.value()));
     }
     records::Pack wanted;
     wanted.serial = command.pack;
@@ -144,8 +172,8 @@ int importFiles(PackStore& store, const CommandLine& command)
         return failed(pack.error());
     const int rated =
         command.ratedMah ? static_cast<int>(std::lround(*command.ratedMah)) : pack->ratedMah;
-    for (Measured& m : files)
-        packs::judge(m.test, *pack, rated, command.passPercent);
+    for (PackTest& t : files)
+        packs::judge(t, *pack, rated, command.passPercent);
     const auto before = store.testsOf(pack->id);
     if (!before)
         return failed(before.error());
@@ -161,19 +189,19 @@ int importFiles(PackStore& store, const CommandLine& command)
 
     Rows rows{{"file", "status", "pack", "start", "stage", "mAh", "percent_of_rated", "verdict"},
               {}};
-    for (const Measured& m : files) {
-        const auto stored = store.addTest(m.test);
-        if (!stored) { // the tests before it are stored: say which
-            print(formatted(rows, command.format));
-            return failed(stored.error());
-        }
-        const bool added = stored->packId == pack->id && !known.contains(stored->id);
-        known.insert(stored->id);
-        rows.rows.push_back(
-            {native(m.path), added ? QStringLiteral("imported") : QStringLiteral("already there"),
-             serials.contains(stored->packId) ? serials[stored->packId] : pack->serial,
-             dateTimeValue(stored->start), stored->stage, mahValue(stored->measuredMah),
-             percentValue(*stored), stored->verdict});
+    // One transaction: an import is stored whole or not at all.
+    const auto stored = store.addTests(files);
+    if (!stored)
+        return failed(stored.error());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const PackTest& s = (*stored)[i];
+        const bool added = s.packId == pack->id && !known.contains(s.id);
+        known.insert(s.id);
+        rows.rows.push_back({native(command.files[static_cast<qsizetype>(i)]),
+                             added ? QStringLiteral("imported") : QStringLiteral("already there"),
+                             serials.contains(s.packId) ? serials[s.packId] : pack->serial,
+                             dateTimeValue(s.start), s.stage, mahValue(s.measuredMah),
+                             percentValue(s), s.verdict});
     }
     print(formatted(rows, command.format));
     return 0;

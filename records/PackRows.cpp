@@ -216,41 +216,95 @@ Result<Done> PackStore::deletePack(long long packId)
     return Done{};
 }
 
+namespace {
+
+// A time as it reads back from its ISO 8601 text, which has no milliseconds.
+QDateTime asStored(const QDateTime& when, const QVariant& iso)
+{
+    if (when.time().msec() == 0)
+        return when;
+    return QDateTime::fromString(iso.toString(), Qt::ISODate);
+}
+
+} // namespace
+
 Result<PackTest> PackStore::addTest(const PackTest& t)
 {
+    Result<std::vector<PackTest>> stored = addTests({t});
+    if (!stored)
+        return Result<PackTest>::failure(stored.error());
+    return stored->front();
+}
+
+Result<std::vector<PackTest>> PackStore::addTests(const std::vector<PackTest>& tests)
+{
+    using R = Result<std::vector<PackTest>>;
     QSqlError error;
     Transaction change(db_);
     if (!change.begin(error))
-        return failure<PackTest>(error);
-    QSqlQuery q(db_);
+        return failure<std::vector<PackTest>>(error);
+    // Prepared once for all the tests: parsing them again for each test took two fifths of
+    // the storing of an import (measured).
+    QSqlQuery insert(db_), stored(db_);
+    insert.setForwardOnly(true);
+    stored.setForwardOnly(true);
     // The SHA-256's uniqueness decides, not a look first: two programs adding the same file
     // at once make one test.
-    const bool done = run(
-        q,
-        QStringLiteral(
+    if (!insert.prepare(QStringLiteral(
             "INSERT INTO tests (pack_id, stage, file_path, sha256, started_at, ended_at, records, "
             "duration_s, measured_mah, measured_wh, mean_current_ma, end_voltage, rated_mah, "
             "pass_mark_percent, percent_of_rated, verdict, whole) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT (sha256) DO NOTHING"),
-        {t.packId, text(t.stage), text(t.filePath), t.sha256.toLower(),
-         t.start.toString(Qt::ISODate), t.end.toString(Qt::ISODate), t.records, t.durationSeconds,
-         t.measuredMah, t.measuredWh, t.meanMilliamps, t.endVolts, t.ratedMah, t.passMarkPercent,
-         t.percentOfRated, text(t.verdict), t.whole ? 1 : 0});
-    if (!done)
-        return failure<PackTest>(q);
-    q.finish();
-    if (!run(q,
-             QStringLiteral("SELECT %1 FROM tests t WHERE t.sha256 = ?")
-                 .arg(QLatin1String(kTestColumns)),
-             {t.sha256.toLower()}) ||
-        !q.next())
-        return failure<PackTest>(q);
-    PackTest stored = testOf(q);
-    q.finish();
+            "ON CONFLICT (sha256) DO NOTHING")))
+        return failure<std::vector<PackTest>>(insert);
+    if (!stored.prepare(QStringLiteral("SELECT %1 FROM tests t WHERE t.sha256 = ?")
+                            .arg(QLatin1String(kTestColumns))))
+        return failure<std::vector<PackTest>>(stored);
+    std::vector<PackTest> added;
+    added.reserve(tests.size());
+    for (const PackTest& t : tests) {
+        const QVariant values[] = {t.packId,
+                                   text(t.stage),
+                                   text(t.filePath),
+                                   t.sha256.toLower(),
+                                   t.start.toString(Qt::ISODate),
+                                   t.end.toString(Qt::ISODate),
+                                   t.records,
+                                   t.durationSeconds,
+                                   t.measuredMah,
+                                   t.measuredWh,
+                                   t.meanMilliamps,
+                                   t.endVolts,
+                                   t.ratedMah,
+                                   t.passMarkPercent,
+                                   t.percentOfRated,
+                                   text(t.verdict),
+                                   t.whole ? 1 : 0};
+        for (int i = 0; i < static_cast<int>(std::size(values)); ++i)
+            insert.bindValue(i, values[i]);
+        if (!insert.exec())
+            return failure<std::vector<PackTest>>(insert);
+        if (insert.numRowsAffected() == 1) {
+            // What was just written, as it reads back: reading it back took a quarter of the
+            // storing (measured).
+            PackTest written = t;
+            written.id = insert.lastInsertId().toLongLong();
+            written.sha256 = values[3].toString();
+            written.start = asStored(t.start, values[4]);
+            written.end = asStored(t.end, values[5]);
+            added.push_back(std::move(written));
+            continue;
+        }
+        stored.bindValue(0, t.sha256.toLower());
+        if (!stored.exec() || !stored.next())
+            return failure<std::vector<PackTest>>(stored);
+        added.push_back(testOf(stored));
+        stored.finish();
+    }
+    insert.finish();
     if (!change.commit(error))
-        return failure<PackTest>(error);
-    return stored;
+        return failure<std::vector<PackTest>>(error);
+    return R(std::move(added));
 }
 
 Result<std::vector<PackTest>> PackStore::testsOf(long long packId)

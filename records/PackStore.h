@@ -54,6 +54,9 @@ public:
     // The test of a file whose SHA-256 is stored already is that one: it is given back, and
     // nothing is added.
     Result<PackTest> addTest(const PackTest& test);
+    // Each as addTest does, all in one transaction: all of them are stored, or none; as
+    // stored, in their order.
+    Result<std::vector<PackTest>> addTests(const std::vector<PackTest>& tests);
     // Newest first.
     Result<std::vector<PackTest>> testsOf(long long packId);
     // Each pack's newest test, for the packs that have one, by serial.
