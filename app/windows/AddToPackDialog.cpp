@@ -38,7 +38,8 @@ AddToPackDialog::AddToPackDialog(QWidget* above, const QStringList& files,
     Files_ListBox->setObjectName(QStringLiteral("Files_ListBox"));
     for (const QString& f : files)
         Files_ListBox->addItem(QDir::toNativeSeparators(f));
-    Files_ListBox->setFixedHeight(Files_ListBox->sizeHintForRow(0) * std::min<int>(files.size(), 4) +
+    Files_ListBox->setFixedHeight(Files_ListBox->sizeHintForRow(0) *
+                                      std::min<int>(files.size(), 4) +
                                   2 * Files_ListBox->frameWidth() + 4);
 
     Pack_Serial_Edit = new QLineEdit(this);
@@ -180,7 +181,8 @@ AddToPackOutcome addFilesToPack(records::PackStore& store, const QStringList& fi
     for (const QString& file : files) {
         auto test = packs::measureFile(file);
         if (!test)
-            return {QStringLiteral("%1\nNothing was added to pack %2.").arg(test.error(), answer.serial)};
+            return {QStringLiteral("%1\nNothing was added to pack %2.")
+                        .arg(test.error(), answer.serial)};
         tests.push_back(std::move(*test));
     }
     records::Pack wanted;
