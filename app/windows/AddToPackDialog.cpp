@@ -210,12 +210,13 @@ AddToPackOutcome addFilesToPack(records::PackStore& store, const QStringList& fi
                                   .arg(stored.error(), testsText(outcome.added), pack->serial);
             return outcome;
         }
+        if (stored->packId == pack->id && known.insert(stored->id).second) {
+            ++outcome.added;
+            continue;
+        }
+        ++already;
         if (stored->packId != pack->id)
             elsewhere.emplace_back(QFileInfo(t.filePath).fileName(), stored->packId);
-        else if (known.insert(stored->id).second)
-            ++outcome.added;
-        else
-            ++already;
     }
     outcome.message = QStringLiteral("Pack %1: %2 added, %3 already there.")
                           .arg(pack->serial, testsText(outcome.added))

@@ -56,8 +56,8 @@ protected:
         QByteArray text;
         for (int i = 0; i < records; ++i) {
             char line[40];
-            std::snprintf(line, sizeof line, "%06d,%5.2f,%d\r\n", i * 30,
-                          8.0 - 2.0 * i / records, milliamps);
+            std::snprintf(line, sizeof line, "%06d,%5.2f,%d\r\n", i * 30, 8.0 - 2.0 * i / records,
+                          milliamps);
             text += line;
         }
         QFile f(path);
@@ -163,7 +163,8 @@ protected:
 TEST_F(AddToPackTest, APlottedFileIsAddedToANewPackWithItsRatedCapacityAndOnceOnly)
 {
     // 241 records 30 s apart at 1500 mA: 2 h, 3000 mAh.
-    const QString file = writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241, 1500);
+    const QString file =
+        writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241, 1500);
     TGraph_Form* graph = plot(file);
     ASSERT_NE(graph, nullptr);
 
@@ -222,12 +223,25 @@ TEST_F(AddToPackTest, APlottedFileIsAddedToANewPackWithItsRatedCapacityAndOnceOn
     EXPECT_EQ(messagesSince(said),
               std::vector<std::string>{"Pack R-0001: 0 tests added, 1 already there."});
     EXPECT_EQ(store().testsOf((*pack)->id)->size(), 1u);
+
+    // For another pack: it stays the first pack's test, and the message says whose.
+    dialog = openDialog(graph);
+    ASSERT_NE(dialog, nullptr);
+    said = rig.prompts->messages.size();
+    ASSERT_NO_FATAL_FAILURE(scan(dialog, QStringLiteral("R-0009")));
+    EXPECT_EQ(messagesSince(said),
+              std::vector<std::string>{"Pack R-0009: 0 tests added, 1 already there.\n"
+                                       "Bat1_Dsch_05-03-2026_101500.txt is a test of pack R-0001 "
+                                       "already: left there."});
+    EXPECT_EQ(store().testsOf((*pack)->id)->size(), 1u);
 }
 
 TEST_F(AddToPackTest, EveryCurveOfTheWindowIsAddedAndListed)
 {
-    const QString first = writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241, 1500);
-    const QString second = writeDischarge(QStringLiteral("Bat1_Dsch_05-04-2026_093000.txt"), 201, 1500);
+    const QString first =
+        writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241, 1500);
+    const QString second =
+        writeDischarge(QStringLiteral("Bat1_Dsch_05-04-2026_093000.txt"), 201, 1500);
     TGraph_Form* graph = plot(first);
     ASSERT_NE(graph, nullptr);
     ASSERT_NO_FATAL_FAILURE(addCurve(graph, second));
@@ -261,31 +275,55 @@ TEST_F(AddToPackTest, EveryCurveOfTheWindowIsAddedAndListed)
               std::vector<std::string>{"Pack R-0002: 2 tests added, 0 already there."});
 }
 
-TEST_F(AddToPackTest, AFileWhoseNameIsNotACapturesStoresNothingOfAny)
+// The good file comes first: read all before storing any, or it would be stored.
+TEST_F(AddToPackTest, AFileThatIsNoCaptureOrCannotBeReadStoresNothingOfAny)
 {
-    const QString good = writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241, 1500);
-    const QString renamed = writeDischarge(QStringLiteral("old pack test.txt"), 201, 1500);
-    TGraph_Form* graph = plot(good);
-    ASSERT_NE(graph, nullptr);
-    ASSERT_NO_FATAL_FAILURE(addCurve(graph, renamed));
+    struct Case {
+        const char* name;
+        QString file;          // the added curve's
+        bool goneSincePlotted; // deleted once its curve is shown
+        std::vector<std::string> said;
+    } cases[] = {
+        {"a name that is not a capture's",
+         QStringLiteral("old pack test.txt"),
+         false,
+         {"old pack test.txt", "not a capture's"}},
+        {"a file gone since it was plotted",
+         QStringLiteral("Bat1_Dsch_06-03-2026_101500.txt"),
+         true,
+         {"Cannot read", "Bat1_Dsch_06-03-2026_101500.txt"}},
+    };
+    const QString good =
+        writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241, 1500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString added = writeDischarge(c.file, 201, 1500);
+        TGraph_Form* graph = plot(good);
+        ASSERT_NE(graph, nullptr);
+        ASSERT_NO_FATAL_FAILURE(addCurve(graph, added));
+        if (c.goneSincePlotted) {
+            ASSERT_TRUE(QFile::remove(added));
+        }
 
-    AddToPackDialog* dialog = openDialog(graph);
-    ASSERT_NE(dialog, nullptr);
-    const std::size_t said = rig.prompts->messages.size();
-    ASSERT_NO_FATAL_FAILURE(scan(dialog, QStringLiteral("R-0003")));
-    const auto messages = messagesSince(said);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("old pack test.txt"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("not a capture's"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("Nothing was added to pack R-0003"), std::string::npos)
-        << messages[0];
-    // Not the good file before it, nor the pack.
-    auto pack = store().findPack(QStringLiteral("R-0003"));
-    ASSERT_TRUE(pack.ok());
-    EXPECT_FALSE(pack->has_value());
-    auto last = store().lastTests();
-    ASSERT_TRUE(last.ok());
-    EXPECT_TRUE(last->empty());
+        AddToPackDialog* dialog = openDialog(graph);
+        ASSERT_NE(dialog, nullptr);
+        const std::size_t said = rig.prompts->messages.size();
+        ASSERT_NO_FATAL_FAILURE(scan(dialog, QStringLiteral("R-0003")));
+        const auto messages = messagesSince(said);
+        ASSERT_EQ(messages.size(), 1u);
+        for (const std::string& part : c.said)
+            EXPECT_NE(messages[0].find(part), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("Nothing was added to pack R-0003"), std::string::npos)
+            << messages[0];
+        // Neither the good file before it nor the pack.
+        auto pack = store().findPack(QStringLiteral("R-0003"));
+        ASSERT_TRUE(pack.ok());
+        EXPECT_FALSE(pack->has_value());
+        auto last = store().lastTests();
+        ASSERT_TRUE(last.ok());
+        EXPECT_TRUE(last->empty());
+        graph->close();
+    }
 }
 
 TEST_F(AddToPackTest, AStoreThatCannotBeUsedIsItsMessageAndNothingElse)
@@ -297,7 +335,8 @@ TEST_F(AddToPackTest, AStoreThatCannotBeUsedIsItsMessageAndNothingElse)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(f.write(notADatabase), notADatabase.size());
     }
-    const QString file = writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241, 1500);
+    const QString file =
+        writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241, 1500);
     TGraph_Form* graph = plot(file);
     ASSERT_NE(graph, nullptr);
     const QByteArray plotted = bytesOf(file);
@@ -311,7 +350,8 @@ TEST_F(AddToPackTest, AStoreThatCannotBeUsedIsItsMessageAndNothingElse)
     const auto messages = messagesSince(said);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], form->packStoreFailure().toStdString());
-    EXPECT_NE(messages[0].find(QDir::toNativeSeparators(storePath).toStdString()), std::string::npos);
+    EXPECT_NE(messages[0].find(QDir::toNativeSeparators(storePath).toStdString()),
+              std::string::npos);
     EXPECT_NE(messages[0].find("not a database"), std::string::npos) << messages[0];
     EXPECT_EQ(bytesOf(storePath), notADatabase);
     EXPECT_EQ(bytesOf(file), plotted);
@@ -320,9 +360,11 @@ TEST_F(AddToPackTest, AStoreThatCannotBeUsedIsItsMessageAndNothingElse)
 
 TEST_F(AddToPackTest, PackHistoryIsOfferedForARecordedFileAndAsksForItsPack)
 {
-    const QString recorded = writeDischarge(QStringLiteral("Bat2_Dsch_10-02-2026_080000.txt"), 241, 1500);
+    const QString recorded =
+        writeDischarge(QStringLiteral("Bat2_Dsch_10-02-2026_080000.txt"), 241, 1500);
     // Other bytes: the same ones under another name would be the same test.
-    const QString loose = writeDischarge(QStringLiteral("Bat2_Dsch_11-02-2026_080000.txt"), 241, 1400);
+    const QString loose =
+        writeDischarge(QStringLiteral("Bat2_Dsch_11-02-2026_080000.txt"), 241, 1400);
     const QString storePath = dir.filePath(QStringLiteral("packs.sqlite"));
 
     TGraph_Form* graph = plot(recorded);
