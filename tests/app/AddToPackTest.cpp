@@ -12,6 +12,7 @@
 #include "TChartfx.h"
 
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,10 +212,14 @@ TEST_F(AddToPackTest, APlottedFileIsAddedToANewPackWithItsRatedCapacityAndOnceOn
     EXPECT_EQ(messagesSince(said),
               std::vector<std::string>{"Pack R-0001: 1 test added, 0 already there."});
 
-    // Again: the serial is known now, its capacity and cells stay as registered.
+    // Again: the serial is known now and completes, its capacity and cells stay as
+    // registered.
     dialog = openDialog(graph);
     ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->Pack_Serial_Edit, QStringLiteral("R-0001"));
+    QTest::keyClicks(dialog->Pack_Serial_Edit, QStringLiteral("R-0"));
+    ASSERT_NE(dialog->Pack_Serial_Edit->completer(), nullptr);
+    EXPECT_EQ(dialog->Pack_Serial_Edit->completer()->currentCompletion(), QStringLiteral("R-0001"));
+    QTest::keyClicks(dialog->Pack_Serial_Edit, QStringLiteral("001"));
     EXPECT_FALSE(dialog->Rated_Capacity_Edit->isEnabled());
     EXPECT_FALSE(dialog->Cells_SpinBox->isEnabled());
     EXPECT_TRUE(dialog->Pack_StaticText->text().contains(QStringLiteral("3600 mAh")));
