@@ -121,6 +121,7 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
+    shownCapacityMah_.reset();
     Graph1->setDecimals(1);
     const plot::YRange y = plot::yAxisRange(e.highest, e.lowest);
     Graph1->setAxisSetting(0, y.lowest);
@@ -153,6 +154,7 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
     if (const auto mah = current10 ? plot::capacityEstimate(*current10, e.n) : std::nullopt) {
         Battery_Capacity_StaticText->show();
         Battery_Capacity_StaticText->setText(QString::fromStdString(plot::capacityCaption(*mah)));
+        shownCapacityMah_ = *mah;
     }
     return closeData(c.readError);
 }
@@ -213,6 +215,7 @@ bool TGraph_Form::addCurveScan(const QString& file, CurveScan c)
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
+    shownCapacityMah_.reset();
     setUpSeries();
     Graph1->setThisSerie(Graph1->ThisSerie() + 1);
     Graph1->setUnnamedItem(2, 30);
@@ -305,6 +308,7 @@ void TGraph_Form::addMenuEntries(QMenu* menu)
     QAction* statistics =
         menu->addAction(QStringLiteral("Curve Statistics..."), this, [this] { showStatistics(); });
     statistics->setEnabled(!curveFiles_.empty());
+    addPackEntries(menu);
     menu->addAction(QStringLiteral("Test Report..."), this,
                     [this, menu] { afterMenuIsGone(menu, this, [this] { Test_ReportClick(); }); })
         ->setEnabled(!curveFiles_.empty());
@@ -315,6 +319,44 @@ void TGraph_Form::addMenuEntries(QMenu* menu)
         follow->setChecked(follower_->following());
         connect(follow, &QAction::toggled, this, &TGraph_Form::setFollowing);
     }
+}
+
+// Shown, not hidden, when they cannot be used: the user learns they exist.
+void TGraph_Form::addPackEntries(QMenu* menu)
+{
+    if (services_.addToPack)
+        menu->addAction(
+                QStringLiteral("Add to Pack..."), this,
+                [this, menu] { afterMenuIsGone(menu, this, [this] { Add_To_PackClick(); }); })
+            ->setEnabled(!curveFiles_.empty());
+    if (!services_.packOfFile)
+        return;
+    const std::optional<QString> serial =
+        curveFiles_.empty() ? std::nullopt : services_.packOfFile(curveFiles_.front().file);
+    QAction* history = menu->addAction(QStringLiteral("Pack History..."));
+    history->setEnabled(serial.has_value());
+    if (serial)
+        connect(history, &QAction::triggered, this, [this, menu, serial = *serial] {
+            afterMenuIsGone(menu, this, [this, serial] { emit packHistoryChosen(serial); });
+        });
+}
+
+QStringList TGraph_Form::shownFiles() const
+{
+    QStringList files;
+    for (const CurveFile& c : curveFiles_)
+        files << c.file;
+    files.removeDuplicates();
+    return files;
+}
+
+void TGraph_Form::Add_To_PackClick()
+{
+    if (curveFiles_.empty() || !services_.addToPack)
+        return;
+    const std::optional<int> rated =
+        shownCapacityMah_ ? std::optional<int>(static_cast<int>(*shownCapacityMah_)) : std::nullopt;
+    services_.addToPack(this, shownFiles(), rated);
 }
 
 std::vector<plot::NamedStatistics> TGraph_Form::curveStatistics() const

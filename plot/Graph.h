@@ -5,6 +5,7 @@
 #include "TestReport.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,14 @@ struct PlotServices {
     // Starts the read of an added curve's file on a worker, owned by `owner`; a plain read
     // of `copies` unless set.
     std::function<CurveRead*(const QString& file, QObject* owner)> startRead;
+    // "Add to Pack...": the program asks for the pack and records the window's curves'
+    // files in it; `ratedMah` is the capacity the window shows, if it shows one. No entry
+    // unless set.
+    std::function<void(QWidget* graph, const QStringList& files, std::optional<int> ratedMah)>
+        addToPack;
+    // The serial of the pack that file is a test of; none when it is no pack's or there is no
+    // store. Asked as the menu opens. No "Pack History..." entry unless set.
+    std::function<std::optional<QString>(const QString& file)> packOfFile;
 };
 
 // The graph window: the chart of one plotted voltage file and the curves added to it.
@@ -97,9 +106,18 @@ public:
     // Writes the report of the window to `out`: the reason it could not, or an empty text.
     QString saveTestReport(const QString& out, const report::Options& options = {});
     void Test_ReportClick();
+    // "Add to Pack...": every file shown, the plotted one first.
+    void Add_To_PackClick();
+    QStringList shownFiles() const;
+    // The capacity estimate the window shows, if it shows one.
+    std::optional<long long> shownCapacityMah() const { return shownCapacityMah_; }
     // Asks where "Test Report..." writes, offering `proposed`; the desktop's dialog unless
     // replaced.
     std::function<QString(const QString& proposed)> askReportPath;
+
+signals:
+    // "Pack History..." was chosen for the pack the plotted file is a test of.
+    void packHistoryChosen(const QString& serial);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +131,7 @@ private:
     void setUpSeries();
     void fillGapsAndWiden(double& highest, double& lowest);
     void addMenuEntries(QMenu* menu);
+    void addPackEntries(QMenu* menu);
     bool replotFollowed();
     void readEnded(CurveScan scan);
     void drawChartForReport(QCPPainter& painter) const;
@@ -120,6 +139,7 @@ private:
     PlotServices services_;
     bool centred_ = false;
     std::vector<CurveFile> curveFiles_;
+    std::optional<long long> shownCapacityMah_;
     FileFollower* follower_;
     CurveRead* read_ = nullptr;
     ReadProgress* readProgress_;

@@ -322,6 +322,11 @@ Result<std::vector<PackTest>> PackStore::testsOf(long long packId)
     return tests;
 }
 
+Result<std::optional<Pack>> PackStore::packOfFile(const QString& sha256)
+{
+    return packWhere("id = (SELECT pack_id FROM tests WHERE sha256 = ?)", sha256.toLower());
+}
+
 Result<std::vector<PackTest>> PackStore::lastTests()
 {
     QSqlQuery q(db_);

@@ -59,6 +59,9 @@ public:
     Result<std::vector<PackTest>> addTests(const std::vector<PackTest>& tests);
     // Newest first.
     Result<std::vector<PackTest>> testsOf(long long packId);
+    // The pack a file of that SHA-256 (either case) is a test of, if any: one look-up by the
+    // tests' unique SHA-256, so it costs the same at 100 000 tests as at ten.
+    Result<std::optional<Pack>> packOfFile(const QString& sha256);
     // Each pack's newest test, for the packs that have one, by serial.
     Result<std::vector<PackTest>> lastTests();
 

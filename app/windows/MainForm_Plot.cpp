@@ -1,15 +1,21 @@
 // The main window's side of plotting: the file dialog, the graph windows, the working copies.
 #include "Bat_Charge_Config_Main.h"
 
+#include "AddToPackDialog.h"
 #include "CurveRead.h"
+#include "FileHash.h"
 #include "Graph.h"
+#include "PackStore.h"
 #include "QtPrompts.h"
 #include "ReadProgress.h"
 #include "TChartfx.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QPointer>
 
 #include <cstdio>
 #include <utility>
@@ -29,6 +35,73 @@ std::optional<QString> TMain_Form::chooseVoltFile()
     return file;
 }
 
+namespace {
+
+// The SHA-256 of each file a graph window's menu asked about, while the file stays as it was:
+// a 10 MB capture is read once, not at every opening of the menu.
+struct KnownHash {
+    qint64 size = -1;
+    QDateTime modified;
+    QString sha256;
+};
+QHash<QString, KnownHash> knownHashes;
+
+std::optional<QString> hashOf(const QString& file)
+{
+    const QFileInfo info(file);
+    const QString key = info.absoluteFilePath();
+    const qint64 size = info.size();
+    const QDateTime modified = info.lastModified();
+    if (const auto it = knownHashes.constFind(key);
+        it != knownHashes.constEnd() && it->size == size && it->modified == modified)
+        return it->sha256;
+    const auto sha = records::sha256OfFile(file);
+    if (!sha)
+        return std::nullopt;
+    if (knownHashes.size() >= 64) // the files of a few graph windows, not of a whole session
+        knownHashes.clear();
+    knownHashes.insert(key, {size, modified, *sha});
+    return *sha;
+}
+
+// "Add to Pack..." of a graph window: the dialog, then the store's work and what came of it.
+void askPackOfFiles(TMain_Form& form, QWidget* graph, const QStringList& files,
+                    std::optional<int> ratedMah)
+{
+    const auto say = [&form](const QString& text) {
+        form.platform().prompts->message(text.toStdString());
+    };
+    records::PackStore* store = form.packStore();
+    if (!store) {
+        say(form.packStoreFailure());
+        return;
+    }
+    const auto known = store->packs();
+    if (!known) {
+        say(known.error());
+        return;
+    }
+    auto* dialog = new AddToPackDialog(graph, files, *known, ratedMah);
+    // The store lives as long as the main window, which the dialog's work needs.
+    const QPointer<TMain_Form> main = &form;
+    dialog->accepted = [main, files](const AddToPackAnswer& answer) {
+        if (!main)
+            return;
+        records::PackStore* s = main->packStore();
+        if (!s)
+            return;
+        const AddToPackOutcome outcome = addFilesToPack(*s, files, answer);
+        main->platform().prompts->message(outcome.message.toStdString());
+        if (outcome.added > 0)
+            main->packTestsChanged(outcome.packId);
+    };
+    // Not left behind by its graph window.
+    QObject::connect(graph, &QObject::destroyed, dialog, &QWidget::close);
+    dialog->show();
+}
+
+} // namespace
+
 PlotServices TMain_Form::plotServices()
 {
     PlotServices s;
@@ -46,12 +119,31 @@ PlotServices TMain_Form::plotServices()
         if (app_.Graph == w)
             app_.Graph = nullptr;
     };
+    s.addToPack = [this](QWidget* graph, const QStringList& files, std::optional<int> ratedMah) {
+        askPackOfFiles(*this, graph, files, ratedMah);
+    };
+    s.packOfFile = [this](const QString& file) -> std::optional<QString> {
+        // A menu opened makes no store: where there is none yet, no file is recorded.
+        if (!packStoreTried_ && !QFileInfo::exists(packStorePath()))
+            return std::nullopt;
+        records::PackStore* store = packStore();
+        if (!store)
+            return std::nullopt;
+        const std::optional<QString> sha = hashOf(file);
+        if (!sha)
+            return std::nullopt;
+        const auto pack = store->packOfFile(*sha);
+        if (!pack || !pack->has_value())
+            return std::nullopt;
+        return (*pack)->serial;
+    };
     return s;
 }
 
 TGraph_Form* TMain_Form::newGraphWindow()
 {
     auto* graph = new TGraph_Form(plotServices());
+    connect(graph, &TGraph_Form::packHistoryChosen, this, &TMain_Form::showPackHistory);
     std::erase_if(graphs_.list, [](const auto& g) { return g.isNull(); });
     graphs_.list.emplace_back(graph);
     app_.Graph = graph;

@@ -6,6 +6,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -202,6 +205,60 @@ TEST_F(PackStoreTest, AFileAddedTwiceIsOneTest)
     EXPECT_EQ(*second, *first);
     EXPECT_EQ(store->testsOf(a->id)->size(), 1u);
     EXPECT_TRUE(store->testsOf(b->id)->empty());
+}
+
+TEST_F(PackStoreTest, AFileIsFoundByItsHashAsATestOfItsPack)
+{
+    auto a = store->registerPack(samplePack(QStringLiteral("A")));
+    auto b = store->registerPack(samplePack(QStringLiteral("B")));
+    ASSERT_TRUE(a.ok() && b.ok());
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_TRUE(store->addTest(sampleTest(a->id, n, QStringLiteral("a"))).ok());
+        ASSERT_TRUE(store->addTest(sampleTest(b->id, n, QStringLiteral("b"))).ok());
+    }
+    struct Case {
+        const char* name;
+        QString sha256;
+        QString serial; // empty: no pack
+    } cases[] = {
+        {"a test of A", shaOf(QStringLiteral("a1")), QStringLiteral("A")},
+        {"a test of B", shaOf(QStringLiteral("b2")), QStringLiteral("B")},
+        {"in capitals", shaOf(QStringLiteral("b0")).toUpper(), QStringLiteral("B")},
+        {"no test's", shaOf(QStringLiteral("c0")), QString()},
+        {"empty", QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = store->packOfFile(c.sha256);
+        ASSERT_TRUE(found.ok()) << found.error().toStdString();
+        ASSERT_EQ(found->has_value(), !c.serial.isEmpty());
+        if (found->has_value()) {
+            EXPECT_EQ((*found)->serial, c.serial);
+        }
+    }
+}
+
+// The look-up asked each time a graph window's menu opens: by the index, never a scan of
+// every test.
+TEST_F(PackStoreTest, TheLookUpOfAFileReadsNoTableWhole)
+{
+    store.reset();
+    QString plan;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("packs.sqlite")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT id FROM packs WHERE "
+                                          "id = (SELECT pack_id FROM tests WHERE sha256 = 'x')")))
+            << q.lastError().text().toStdString();
+        while (q.next())
+            plan += q.value(3).toString() + QLatin1Char('\n');
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plan"));
+    EXPECT_FALSE(plan.isEmpty());
+    EXPECT_FALSE(plan.contains(QStringLiteral("SCAN"))) << plan.toStdString();
 }
 
 TEST_F(PackStoreTest, ATestOfNoPackIsRefused)
