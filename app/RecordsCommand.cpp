@@ -1,6 +1,7 @@
 #include "RecordsCommand.h"
 
 #include "PackFigures.h"
+#include "PackImport.h"
 #include "PackStore.h"
 #include "TestReport.h"
 
@@ -12,15 +13,9 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <future>
-#include <map>
 #include <optional>
-#include <set>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -122,87 +117,24 @@ QJsonValue dayValue(const std::optional<double>& day)
     return packs::dateOfDay(*day).toString(Qt::ISODate);
 }
 
-// Each file's figures and SHA-256, in the files' order, read on worker threads: reading and
-// hashing the files one after the other was most of an import's time (measured).
-std::vector<records::Result<PackTest>> measureFiles(const QStringList& paths)
-{
-    const auto count = static_cast<std::size_t>(paths.size());
-    std::vector<std::optional<records::Result<PackTest>>> measured(count);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < count;)
-            measured[i].emplace(packs::measureFile(paths[static_cast<qsizetype>(i)]));
-    };
-    const std::size_t threads =
-        std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), count);
-    std::vector<std::future<void>> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            workers.push_back(std::async(std::launch::async, work));
-        } catch (const std::system_error&) {
-            break; // fewer threads, or this one alone
-        }
-    }
-    work();
-    for (auto& w : workers)
-        w.get();
-    std::vector<records::Result<PackTest>> tests;
-    tests.reserve(count);
-    for (auto& m : measured)
-        tests.push_back(std::move(*m));
-    return tests;
-}
-
 int importFiles(PackStore& store, const CommandLine& command)
 {
-    // Every file read before anything is stored: a bad name on the line stores nothing, nor
-    // registers the pack.
-    std::vector<PackTest> files;
-    for (auto& test : measureFiles(command.files)) {
-        if (!test)
-            return failed(test.error());
-        files.push_back(std::move(test.value()));
-    }
-    records::Pack wanted;
-    wanted.serial = command.pack;
+    packs::ImportRequest request;
+    request.pack.serial = command.pack;
     if (command.ratedMah)
-        wanted.ratedMah = static_cast<int>(std::lround(*command.ratedMah));
-    const auto pack = store.findOrRegisterPack(wanted);
-    if (!pack)
-        return failed(pack.error());
-    const int rated =
-        command.ratedMah ? static_cast<int>(std::lround(*command.ratedMah)) : pack->ratedMah;
-    for (PackTest& t : files)
-        packs::judge(t, *pack, rated, command.passPercent);
-    const auto before = store.testsOf(pack->id);
-    if (!before)
-        return failed(before.error());
-    std::set<long long> known;
-    for (const PackTest& t : *before)
-        known.insert(t.id);
-    const auto packs = store.packs();
-    if (!packs)
-        return failed(packs.error());
-    std::map<long long, QString> serials;
-    for (const records::Pack& p : *packs)
-        serials[p.id] = p.serial;
-
+        request.ratedMah = static_cast<int>(std::lround(*command.ratedMah));
+    request.pack.ratedMah = request.ratedMah.value_or(0);
+    request.passMarkPercent = command.passPercent;
+    const auto imported = packs::importFiles(store, command.files, request);
+    if (!imported)
+        return failed(imported.error());
     Rows rows{{"file", "status", "pack", "start", "stage", "mAh", "percent_of_rated", "verdict"},
               {}};
-    // One transaction: an import is stored whole or not at all.
-    const auto stored = store.addTests(files);
-    if (!stored)
-        return failed(stored.error());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const PackTest& s = (*stored)[i];
-        const bool added = s.packId == pack->id && !known.contains(s.id);
-        known.insert(s.id);
-        rows.rows.push_back({native(command.files[static_cast<qsizetype>(i)]),
-                             added ? QStringLiteral("imported") : QStringLiteral("already there"),
-                             serials.contains(s.packId) ? serials[s.packId] : pack->serial,
-                             dateTimeValue(s.start), s.stage, mahValue(s.measuredMah),
-                             percentValue(s), s.verdict});
-    }
+    for (const packs::ImportedFile& f : imported->files)
+        rows.rows.push_back({native(f.path),
+                             f.added ? QStringLiteral("imported") : QStringLiteral("already there"),
+                             f.packSerial, dateTimeValue(f.test.start), f.test.stage,
+                             mahValue(f.test.measuredMah), percentValue(f.test), f.test.verdict});
     print(formatted(rows, command.format));
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "AddToPackDialog.h"
 
-#include "PackFigures.h"
+#include "PackImport.h"
 #include "PackStore.h"
 
 #include <QCompleter>
@@ -18,8 +18,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <map>
-#include <set>
 
 AddToPackDialog::AddToPackDialog(QWidget* above, const QStringList& files,
                                  std::vector<records::Pack> known, std::optional<int> ratedMah)
@@ -177,58 +175,23 @@ QString testsText(int n)
 AddToPackOutcome addFilesToPack(records::PackStore& store, const QStringList& files,
                                 const AddToPackAnswer& answer)
 {
-    std::vector<records::PackTest> tests;
-    for (const QString& file : files) {
-        auto test = packs::measureFile(file);
-        if (!test)
-            return {QStringLiteral("%1\nNothing was added to pack %2.")
-                        .arg(test.error(), answer.serial)};
-        tests.push_back(std::move(*test));
-    }
-    records::Pack wanted;
-    wanted.serial = answer.serial;
-    wanted.ratedMah = answer.ratedMah;
-    wanted.cells = answer.cells;
-    const auto pack = store.findOrRegisterPack(wanted);
-    if (!pack)
-        return {pack.error()};
-    const auto before = store.testsOf(pack->id);
-    if (!before)
-        return {before.error(), pack->id};
-    std::set<long long> known;
-    for (const records::PackTest& t : *before)
-        known.insert(t.id);
-
-    AddToPackOutcome outcome{{}, pack->id};
-    int already = 0;
-    std::vector<std::pair<QString, long long>> elsewhere; // files that are another pack's tests
-    for (records::PackTest& t : tests) {
-        packs::judge(t, *pack, pack->ratedMah, answer.passMarkPercent);
-        const auto stored = store.addTest(t);
-        if (!stored) {
-            outcome.message = QStringLiteral("%1\n%2 added to pack %3 before it.")
-                                  .arg(stored.error(), testsText(outcome.added), pack->serial);
-            return outcome;
-        }
-        if (stored->packId == pack->id && known.insert(stored->id).second) {
-            ++outcome.added;
-            continue;
-        }
-        ++already;
-        if (stored->packId != pack->id)
-            elsewhere.emplace_back(QFileInfo(t.filePath).fileName(), stored->packId);
-    }
+    packs::ImportRequest request;
+    request.pack.serial = answer.serial;
+    request.pack.ratedMah = answer.ratedMah;
+    request.pack.cells = answer.cells;
+    request.passMarkPercent = answer.passMarkPercent;
+    const auto imported = packs::importFiles(store, files, request);
+    if (!imported)
+        return {QStringLiteral("%1\nNothing was added to pack %2.")
+                    .arg(imported.error(), answer.serial)};
+    AddToPackOutcome outcome{{}, imported->pack.id, imported->added()};
+    const auto already = static_cast<int>(imported->files.size()) - outcome.added;
     outcome.message = QStringLiteral("Pack %1: %2 added, %3 already there.")
-                          .arg(pack->serial, testsText(outcome.added))
+                          .arg(imported->pack.serial, testsText(outcome.added))
                           .arg(already);
-    if (!elsewhere.empty()) {
-        std::map<long long, QString> serials;
-        if (const auto all = store.packs())
-            for (const records::Pack& p : *all)
-                serials[p.id] = p.serial;
-        for (const auto& [file, packId] : elsewhere)
+    for (const packs::ImportedFile& f : imported->files)
+        if (f.test.packId != imported->pack.id)
             outcome.message += QStringLiteral("\n%1 is a test of pack %2 already: left there.")
-                                   .arg(file, serials[packId]);
-    }
+                                   .arg(QFileInfo(f.test.filePath).fileName(), f.packSerial);
     return outcome;
 }
