@@ -8,7 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -76,16 +78,27 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     Notes_Value->setWordWrap(true);
     Status_Value = valueLabel("Status_Value");
     auto* record = new QGroupBox(QStringLiteral("Pack"));
-    auto* fields = new QFormLayout(record);
-    fields->addRow(QStringLiteral("Serial:"), Serial_Value);
-    fields->addRow(QStringLiteral("Description:"), Description_Value);
-    fields->addRow(QStringLiteral("Chemistry:"), Chemistry_Value);
-    fields->addRow(QStringLiteral("Cells:"), Cells_Value);
-    fields->addRow(QStringLiteral("Rated:"), Rated_Value);
-    fields->addRow(QStringLiteral("Owner:"), Owner_Value);
-    fields->addRow(QStringLiteral("In service since:"), InService_Value);
-    fields->addRow(QStringLiteral("Notes:"), Notes_Value);
-    fields->addRow(QStringLiteral("Status:"), Status_Value);
+    auto* fields = new QGridLayout(record);
+    // Two columns of fields: the chart and the table get the height.
+    const std::pair<const char*, QLabel*> shown[] = {
+        {"Serial:", Serial_Value},
+        {"Owner:", Owner_Value},
+        {"Description:", Description_Value},
+        {"In service since:", InService_Value},
+        {"Chemistry:", Chemistry_Value},
+        {"Status:", Status_Value},
+        {"Cells:", Cells_Value},
+        {"Notes:", Notes_Value},
+        {"Rated:", Rated_Value},
+    };
+    for (int i = 0; i < static_cast<int>(std::size(shown)); ++i) {
+        fields->addWidget(new QLabel(QString::fromLatin1(shown[i].first)), i / 2, i % 2 * 2);
+        fields->addWidget(shown[i].second, i / 2, i % 2 * 2 + 1);
+    }
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
+    Notes_Value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fields->addWidget(Notes_Value, 3, 3, 2, 1);
 
     Edit_Button = new QPushButton(QStringLiteral("Edit..."));
     Edit_Button->setObjectName(QStringLiteral("Edit_Button"));
@@ -114,7 +127,7 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     Chart->yAxis->setLabel(QStringLiteral("% of rated"));
     Chart->legend->setVisible(true);
     Chart->legend->setFont(QFont(QStringLiteral("Arial"), 8));
-    Chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignBottom | Qt::AlignLeft);
+    Chart->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
 
     Outlook_Label = valueLabel("Outlook_Label");
     Outlook_Label->setToolTip(QString::fromLatin1(kMethod));
@@ -130,6 +143,7 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     Tests_Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tests_Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Tests_Table->verticalHeader()->setVisible(false);
+    Tests_Table->verticalHeader()->setDefaultSectionSize(24);
     Tests_Table->horizontalHeader()->setStretchLastSection(false);
 
     auto* top = new QHBoxLayout;

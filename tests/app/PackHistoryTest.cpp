@@ -65,6 +65,11 @@ struct ChartCase {
     QString outlookStart; // the sentence begins so
 };
 
+void PrintTo(const ChartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HistoryChartTest : public ::testing::TestWithParam<ChartCase> {};
 
 std::vector<PackTest> withCutShortAndCharges()
