@@ -274,8 +274,9 @@ protected:
     {
         QTest::mouseClick(w->Edit_Button, Qt::LeftButton);
         PackEditDialog* d = w->editDialog();
-        if (d)
+        if (d) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
+        }
         return d;
     }
     void retype(QLineEdit* edit, const QString& text)
