@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +68,20 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(820, 660);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buildRecord());
+    buildChart();
+    layout->addWidget(Chart, 3);
+    layout->addWidget(Outlook_Label);
+    buildTable();
+    layout->addWidget(Tests_Table, 2);
+
+    connect(Edit_Button, &QPushButton::clicked, this, &PackHistoryWindow::editClick);
+    connect(Retire_Button, &QPushButton::clicked, this, &PackHistoryWindow::retireClick);
+}
+
+QHBoxLayout* PackHistoryWindow::buildRecord()
+{
     Serial_Value = valueLabel("Serial_Value");
     Description_Value = valueLabel("Description_Value");
     Chemistry_Value = valueLabel("Chemistry_Value");
@@ -80,25 +95,29 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     auto* record = new QGroupBox(QStringLiteral("Pack"));
     auto* fields = new QGridLayout(record);
     // Two columns of fields: the chart and the table get the height.
-    const std::pair<const char*, QLabel*> shown[] = {
-        {"Serial:", Serial_Value},
-        {"Owner:", Owner_Value},
-        {"Description:", Description_Value},
-        {"In service since:", InService_Value},
-        {"Chemistry:", Chemistry_Value},
-        {"Status:", Status_Value},
-        {"Cells:", Cells_Value},
-        {"Notes:", Notes_Value},
-        {"Rated:", Rated_Value},
-    };
-    for (int i = 0; i < static_cast<int>(std::size(shown)); ++i) {
-        fields->addWidget(new QLabel(QString::fromLatin1(shown[i].first)), i / 2, i % 2 * 2);
-        fields->addWidget(shown[i].second, i / 2, i % 2 * 2 + 1);
+    const std::pair<const char*, QLabel*> left[] = {{"Serial:", Serial_Value},
+                                                    {"Description:", Description_Value},
+                                                    {"Chemistry:", Chemistry_Value},
+                                                    {"Cells:", Cells_Value},
+                                                    {"Rated:", Rated_Value}};
+    const std::pair<const char*, QLabel*> right[] = {
+        {"Owner:", Owner_Value}, {"In service since:", InService_Value}, {"Status:", Status_Value}};
+    int row = 0;
+    for (const auto& [name, value] : left) {
+        fields->addWidget(new QLabel(QString::fromLatin1(name)), row, 0);
+        fields->addWidget(value, row++, 1);
     }
+    row = 0;
+    for (const auto& [name, value] : right) {
+        fields->addWidget(new QLabel(QString::fromLatin1(name)), row, 2, Qt::AlignTop);
+        fields->addWidget(value, row++, 3);
+    }
+    // The notes take what is left of the column.
+    fields->addWidget(new QLabel(QStringLiteral("Notes:")), row, 2, Qt::AlignTop);
+    fields->addWidget(Notes_Value, row, 3, 2, 1);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
     Notes_Value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    fields->addWidget(Notes_Value, 3, 3, 2, 1);
 
     Edit_Button = new QPushButton(QStringLiteral("Edit..."));
     Edit_Button->setObjectName(QStringLiteral("Edit_Button"));
@@ -111,7 +130,14 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     buttons->addWidget(Edit_Button);
     buttons->addWidget(Retire_Button);
     buttons->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(record, 1);
+    top->addLayout(buttons);
+    return top;
+}
 
+void PackHistoryWindow::buildChart()
+{
     Chart = new QCustomPlot;
     Chart->setObjectName(QStringLiteral("History_Chart"));
     Chart->setMinimumHeight(260);
@@ -134,7 +160,10 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     QFont bold = Outlook_Label->font();
     bold.setBold(true);
     Outlook_Label->setFont(bold);
+}
 
+void PackHistoryWindow::buildTable()
+{
     Tests_Table = new QTableWidget(0, packs::HistoryColumns + 1);
     Tests_Table->setObjectName(QStringLiteral("Tests_Table"));
     QStringList headers = packs::historyHeaders();
@@ -145,18 +174,6 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     Tests_Table->verticalHeader()->setVisible(false);
     Tests_Table->verticalHeader()->setDefaultSectionSize(24);
     Tests_Table->horizontalHeader()->setStretchLastSection(false);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(record, 1);
-    top->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(Chart, 3);
-    layout->addWidget(Outlook_Label);
-    layout->addWidget(Tests_Table, 2);
-
-    connect(Edit_Button, &QPushButton::clicked, this, &PackHistoryWindow::editClick);
-    connect(Retire_Button, &QPushButton::clicked, this, &PackHistoryWindow::retireClick);
 }
 
 void PackHistoryWindow::tell(const QString& text)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QCustomPlot;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -56,6 +57,9 @@ public:
     PackEditDialog* editDialog() const { return editDialog_; }
 
 private:
+    QHBoxLayout* buildRecord();
+    void buildChart();
+    void buildTable();
     void showRecord();
     void showTests();
     void drawChart();
