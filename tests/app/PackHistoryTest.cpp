@@ -20,10 +20,13 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <qcustomplot.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -324,6 +327,72 @@ TEST_F(PackHistoryWindowTest, ItShowsTheRecordAndTheTestsNewestFirst)
     EXPECT_TRUE(w->Chart->toolTip().contains(QStringLiteral("least-squares")));
     EXPECT_TRUE(w->Chart->toolTip().contains(QStringLiteral("90 % prediction band")));
     EXPECT_TRUE(prompts().messages.empty());
+}
+
+TEST_F(PackHistoryWindowTest, TheChartDrawsThePointsTheMarkTheTrendAndTheCrossing)
+{
+    addFile(QStringLiteral("Bat1_Dsch_01-02-2026_100000.txt"), 241);
+    addFile(QStringLiteral("Bat1_Dsch_01-03-2026_100000.txt"), 227);
+    addFile(QStringLiteral("Bat1_Dsch_01-04-2026_100000.txt"), 218);
+    // Stopped half way: drawn hollow, never fitted.
+    const QString cutName = QStringLiteral("Bat1_Dsch_15-03-2026_100000.txt");
+    {
+        QFile f(dir.filePath(cutName));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(records(121)));
+    }
+    auto cut = packs::measureFile(dir.filePath(cutName));
+    ASSERT_TRUE(cut);
+    packs::judge(cut.value(), pack, pack.ratedMah, packs::kDefaultPassMark);
+    cut.value().whole = false;
+    ASSERT_TRUE(store->addTest(cut.value()));
+
+    PackHistoryWindow* w = show(QStringLiteral("RAD-0042"));
+    ASSERT_NE(w, nullptr);
+    const packs::HistoryChart& c = w->chart();
+    ASSERT_TRUE(c.crossing && c.low && c.high) << w->Outlook_Label->text().toStdString();
+    std::map<QString, QCPGraph*> graphs;
+    for (int i = 0; i < w->Chart->graphCount(); ++i)
+        graphs[w->Chart->graph(i)->name()] = w->Chart->graph(i);
+    const auto keys = [](QCPGraph* g) {
+        std::vector<std::pair<double, double>> points;
+        for (auto it = g->data()->constBegin(); it != g->data()->constEnd(); ++it)
+            points.emplace_back(it->key / 86400.0, it->value);
+        return points;
+    };
+    ASSERT_TRUE(graphs.count("whole discharges") && graphs.count("cut short (not fitted)"));
+    const auto whole = keys(graphs["whole discharges"]);
+    ASSERT_EQ(whole.size(), 3u);
+    EXPECT_NEAR(whole[0].second, 100.0, 1e-9);
+    EXPECT_DOUBLE_EQ(whole[0].first, packs::dayOf(w->tests().back()));
+    const auto hollow = keys(graphs["cut short (not fitted)"]);
+    ASSERT_EQ(hollow.size(), 1u);
+    EXPECT_NEAR(hollow[0].second, 50.0, 1e-9);
+    ASSERT_TRUE(graphs.count("pass mark 80 %"));
+    for (const auto& p : keys(graphs["pass mark 80 %"]))
+        EXPECT_EQ(p.second, 80.0);
+    ASSERT_TRUE(graphs.count("trend"));
+    const auto trend = keys(graphs["trend"]);
+    ASSERT_EQ(trend.size(), 2u);
+    EXPECT_NEAR(trend[1].first, *c.crossing, 1e-6);
+    EXPECT_NEAR(trend[1].second, 80.0, 1e-6);
+    ASSERT_TRUE(graphs.count("predicted crossing, 90 % interval"));
+    const auto mark = keys(graphs["predicted crossing, 90 % interval"]);
+    ASSERT_EQ(mark.size(), 1u);
+    EXPECT_NEAR(mark[0].first, *c.crossing, 1e-6);
+    // The interval: a bar along the mark from the low to the high date.
+    QCPErrorBars* bar = nullptr;
+    for (int i = 0; i < w->Chart->plottableCount(); ++i)
+        if (auto* b = qobject_cast<QCPErrorBars*>(w->Chart->plottable(i)))
+            bar = b;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->dataCount(), 1);
+    EXPECT_NEAR((mark[0].first * 86400 - bar->data()->at(0).errorMinus) / 86400, *c.low, 1e-6);
+    EXPECT_NEAR((mark[0].first * 86400 + bar->data()->at(0).errorPlus) / 86400, *c.high, 1e-6);
+    // The x axis holds the tests and the whole interval.
+    EXPECT_LT(w->Chart->xAxis->range().lower / 86400, whole[0].first);
+    EXPECT_GT(w->Chart->xAxis->range().upper / 86400, *c.high);
+    EXPECT_EQ(w->Outlook_Label->text(), c.outlook);
 }
 
 TEST_F(PackHistoryWindowTest, AShownPackIsRaisedNotOpenedTwiceAndClosesWithTheMainWindow)
