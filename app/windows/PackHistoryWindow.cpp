@@ -214,8 +214,18 @@ bool PackHistoryWindow::reload()
         tell(found.error());
         return false;
     }
-    // Renamed meanwhile by another program: the tests are still this pack's.
-    return load(found.value() ? *found.value() : pack_);
+    if (found.value() && found.value()->id == pack_.id)
+        return load(*found.value());
+    // Renamed meanwhile by another program, its serial perhaps given to another pack: the
+    // rare case is worth a look through every pack.
+    const auto all = store->packs();
+    if (!all) {
+        tell(all.error());
+        return false;
+    }
+    const auto it = std::find_if(all->begin(), all->end(),
+                                 [this](const records::Pack& p) { return p.id == pack_.id; });
+    return load(it != all->end() ? *it : pack_);
 }
 
 void PackHistoryWindow::showRecord()

@@ -548,6 +548,30 @@ TEST_F(PackHistoryWindowTest, AStoredTestReloadsTheShownHistory)
         << w->Outlook_Label->text().toStdString();
 }
 
+TEST_F(PackHistoryWindowTest, APackRenamedElsewhereKeepsItsOwnHistory)
+{
+    addFile(QStringLiteral("Bat1_Dsch_01-02-2026_100000.txt"), 241);
+    records::Pack other;
+    other.serial = QStringLiteral("RAD-0100");
+    auto registered = store->registerPack(other);
+    ASSERT_TRUE(registered);
+    PackHistoryWindow* w = show(QStringLiteral("RAD-0042"));
+    ASSERT_NE(w, nullptr);
+    // Another program swaps the serials over.
+    records::Pack renamed = pack;
+    renamed.serial = QStringLiteral("RAD-0042-OLD");
+    ASSERT_TRUE(store->editPack(renamed));
+    other = registered.value();
+    other.serial = QStringLiteral("RAD-0042");
+    ASSERT_TRUE(store->editPack(other));
+    form->packTestsChanged(pack.id);
+    EXPECT_EQ(w->packId(), pack.id);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Pack History - RAD-0042-OLD"));
+    EXPECT_EQ(w->Description_Value->text(), QStringLiteral("radio pack"));
+    EXPECT_EQ(w->Tests_Table->rowCount(), 1);
+    EXPECT_TRUE(prompts().messages.empty());
+}
+
 TEST_F(PackHistoryWindowTest, AReadThatFailsLaterIsSaidAndTheWindowStays)
 {
     addFile(QStringLiteral("Bat1_Dsch_01-02-2026_100000.txt"), 240);
