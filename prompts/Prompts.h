@@ -23,6 +23,12 @@ public:
     }
     // Plain message box with an OK button.
     virtual void message(const std::string& text) = 0;
+    // A question with the buttons Yes and No; closing the box answers No.
+    virtual bool question(const std::string& text)
+    {
+        (void)text;
+        return false;
+    }
     // File-open dialog; empty when the user cancels.
     virtual std::optional<std::string> openFile(const std::string& title, const std::string& filter,
                                                 const std::string& defaultSuffix,

@@ -54,6 +54,9 @@ public:
     // The test of a file whose SHA-256 is stored already is that one: it is given back, and
     // nothing is added.
     Result<PackTest> addTest(const PackTest& test);
+    // Writes every figure of the test of `test.id` anew: a file measured again once it has
+    // grown (a capture resumed after it was stored as cut short).
+    Result<PackTest> updateTest(const PackTest& test);
     // Newest first.
     Result<std::vector<PackTest>> testsOf(long long packId);
     // Each pack's newest test, for the packs that have one, by serial.

@@ -71,6 +71,20 @@ void QtPrompts::message(const std::string& text)
     runShown(box, [ok] { ok->click(); });
 }
 
+bool QtPrompts::question(const std::string& text)
+{
+    if (ending_)
+        return false;
+    QMessageBox box(QMessageBox::Question, applicationTitle(), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setObjectName("QuestionYesNo");
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    QAbstractButton* no = box.button(QMessageBox::No);
+    runShown(box, [no] { no->click(); });
+    return !ending_ && box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 std::optional<std::string> QtPrompts::openFile(const std::string& title, const std::string& filter,
                                                const std::string& defaultSuffix,
                                                const std::string& directory)

@@ -17,12 +17,13 @@ public:
     Answer warningAbortRetryWithDetails(const std::string& text,
                                         const std::string& details) override;
     void message(const std::string& text) override;
+    bool question(const std::string& text) override;
     std::optional<std::string> openFile(const std::string& title, const std::string& filter,
                                         const std::string& defaultSuffix,
                                         const std::string& directory) override;
 
     // The program is ending: nobody is left to answer. Every box or dialog that is up is
-    // answered as its Abort, OK or Cancel would be, and any asked later gets that answer
+    // answered as its Abort, OK, No or Cancel would be, and any asked later gets that answer
     // at once, unshown, so a procedure waiting on one ends in its own failure outcome.
     void endAll();
     bool ending() const { return ending_; }

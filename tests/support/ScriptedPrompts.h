@@ -25,6 +25,9 @@ public:
     std::vector<std::string> messages;
     // Runs as each plain message is shown, before it is dismissed.
     std::function<void(const std::string& text)> onMessage;
+    // Questions asked, answered from the queue, then No.
+    std::vector<std::string> questions;
+    std::deque<bool> questionAnswers;
     std::deque<std::optional<std::string>> fileAnswers;
     std::vector<std::string> fileTitles;
 
@@ -50,6 +53,15 @@ public:
         messages.push_back(text);
         if (onMessage)
             onMessage(text);
+    }
+    bool question(const std::string& text) override
+    {
+        questions.push_back(text);
+        if (questionAnswers.empty())
+            return false;
+        const bool yes = questionAnswers.front();
+        questionAnswers.pop_front();
+        return yes;
     }
     std::optional<std::string> openFile(const std::string& title, const std::string&,
                                         const std::string&, const std::string&) override
