@@ -392,9 +392,10 @@ TEST_F(PacksTest, ACaptureStoresEachFilesTestAgainstThePackOnItsBattery)
         EXPECT_FALSE(other->has_value());
     }
     // The new serial is offered at once.
-    EXPECT_TRUE(form->Pack1_Edit->completer()->model()->match(
-                    form->Pack1_Edit->completer()->model()->index(0, 0), Qt::DisplayRole,
-                    "RADIO-7", 1, Qt::MatchExactly)
+    EXPECT_TRUE(form->Pack1_Edit->completer()
+                    ->model()
+                    ->match(form->Pack1_Edit->completer()->model()->index(0, 0), Qt::DisplayRole,
+                            "RADIO-7", 1, Qt::MatchExactly)
                     .size() == 1);
 
     // Switched off mid-charge: the charge is stored, cut short; resumed in the same stage and
@@ -407,7 +408,8 @@ TEST_F(PacksTest, ACaptureStoresEachFilesTestAgainstThePackOnItsBattery)
         auto tests = store->testsOf((*store->findPack("RADIO-7"))->id);
         ASSERT_TRUE(tests.ok());
         ASSERT_EQ(tests->size(), 2u);
-        const records::PackTest& c = tests->front().stage == "Chrg" ? tests->front() : tests->back();
+        const records::PackTest& c =
+            tests->front().stage == "Chrg" ? tests->front() : tests->back();
         expectTestOfFile(c, charge, false, 1800, 75);
         chargeRecords = c.records;
     }
@@ -529,8 +531,7 @@ TEST_P(StoreFailure, OneMessageTheFileUntouchedAndTheToolWorksOn)
     EXPECT_NE(message.find(QDir::toNativeSeparators(path).toStdString()), std::string::npos)
         << message;
     EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-    EXPECT_EQ(form->PackStore_Label->text().toStdString().find(c.reason) != std::string::npos,
-              true)
+    EXPECT_EQ(form->PackStore_Label->text().toStdString().find(c.reason) != std::string::npos, true)
         << form->PackStore_Label->text().toStdString();
     EXPECT_EQ(form->PackStore_Label->palette().color(QPalette::WindowText), kRed);
     EXPECT_FALSE(form->PackStore_Label->toolTip().isEmpty());
@@ -633,8 +634,7 @@ TEST_F(PacksTest, ATestThatCannotBeStoredIsShownAndItsFileStays)
         ASSERT_NO_FATAL_FAILURE(tickAt(at));
     }
     EXPECT_EQ(form->Status_Result_StaticText->text(), "Pack Store Error");
-    EXPECT_NE(form->Status_Result_StaticText->toolTip().indexOf("locked for longer than 0.2 s"),
-              -1)
+    EXPECT_NE(form->Status_Result_StaticText->toolTip().indexOf("locked for longer than 0.2 s"), -1)
         << form->Status_Result_StaticText->toolTip().toStdString();
     EXPECT_NE(form->PackStore_Label->text().indexOf("locked"), -1);
     EXPECT_EQ(form->PackStore_Label->palette().color(QPalette::WindowText), kRed);
