@@ -329,7 +329,8 @@ void TMain_Form::buildPacksTab()
         ->setBuddy(PassMark_SpinBox);
     widgets::label(TabSheet6, "PassMark_Unit", "% of the rated capacity", QRect(164, 182, 200, 17));
 
-    widgets::label(TabSheet6, "PackStore_Caption", "Pack store:", QRect(14, 214, 86, 17), true);
+    widgets::label(TabSheet6, "PackStore_Caption", "Pack store:", QRect(14, 214, 86, 17), true)
+        ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PackStore_Label = widgets::label(TabSheet6, "PackStore_Label", "", QRect(102, 214, 410, 68));
     PackStore_Label->setWordWrap(true);
     PackStore_Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
