@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,11 @@ struct QuestionCase {
     std::string saidInQuestion;
 };
 
+void PrintTo(const QuestionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CapacityQuestion : public PacksTest, public ::testing::WithParamInterface<QuestionCase> {};
 
 TEST_P(CapacityQuestion, AsksWhenTheyDifferAndYesRunsTheRulesOfTheChoice)
@@ -451,6 +457,29 @@ TEST_F(PacksTest, TheFileOfAProgramClosedMidStageIsStoredCutShort)
     expectTestOfFile(tests->front(), file, false, 2000, 80);
 }
 
+// Ended from outside (a signal, the session's end), the program goes without a close.
+TEST_F(PacksTest, TheFileOfAProgramEndedFromOutsideIsStoredCutShort)
+{
+    ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine());
+    ASSERT_NO_FATAL_FAILURE(enterPack(form->Pack1_Edit, "P-END"));
+    ASSERT_NO_FATAL_FAILURE(scriptedCapture({"02", "02"}));
+    const QString file = dir.filePath(voltageFiles().value(0));
+    bool quit = false;
+    form->endFromOutside([&quit] { quit = true; });
+    for (int i = 0; i < 100 && !quit; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(quit);
+    app.reset(); // as the program's end does once its event loop has ended
+    auto store = openStore(storePath());
+    ASSERT_TRUE(store);
+    auto pack = store->findPack("P-END");
+    ASSERT_TRUE(pack.ok() && pack->has_value());
+    auto tests = store->testsOf((*pack)->id);
+    ASSERT_TRUE(tests.ok());
+    ASSERT_EQ(tests->size(), 1u);
+    expectTestOfFile(tests->front(), file, false, 2000, 80);
+}
+
 TEST_F(PacksTest, WithoutAPackTheCaptureMakesNoStore)
 {
     ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine());
@@ -483,6 +512,11 @@ void makeStore(const QString& path)
         p.notes = QString(200, 'n');
         ASSERT_TRUE((*store)->registerPack(p).ok());
     }
+}
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 class StoreFailure : public PacksTest, public ::testing::WithParamInterface<FailureCase> {};
