@@ -274,12 +274,13 @@ TEST_P(CapacityQuestion, AsksWhenTheyDifferAndYesRunsTheRulesOfTheChoice)
 {
     const QuestionCase& c = GetParam();
     // What the user's own choices of those items give, in a window of its own.
-    std::vector<simtest::ControlState> byHand = simtest::settingsControlsState(*form);
-    if (!c.capacityText.isEmpty())
+    if (!c.capacityText.isEmpty()) {
         ASSERT_NO_FATAL_FAILURE(chooseText(form->Capacity1_ComboBox, c.capacityText));
-    if (!c.cellsText.isEmpty())
+    }
+    if (!c.cellsText.isEmpty()) {
         ASSERT_NO_FATAL_FAILURE(chooseText(form->NumCells1_ComboBox, c.cellsText));
-    byHand = simtest::settingsControlsState(*form);
+    }
+    const std::vector<simtest::ControlState> byHand = simtest::settingsControlsState(*form);
 
     ASSERT_NO_FATAL_FAILURE(startWindows());
     ASSERT_NO_FATAL_FAILURE(registerPack("P-1", c.ratedMah, c.cells));
@@ -316,6 +317,39 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"TheyMatch", 2000, 6, std::nullopt, "", "", ""}),
     simtest::CaseName{});
 
+// Leaving the field chooses its pack as Enter does; a completion picked, too.
+TEST_F(PacksTest, LeavingTheFieldOrPickingACompletionChoosesThePack)
+{
+    ASSERT_NO_FATAL_FAILURE(registerPack("P-2", 1200, 8));
+    ASSERT_NO_FATAL_FAILURE(registerPack("Q-3", 1000, 10));
+    showTabOf(form->Pack1_Edit);
+    QApplication::setActiveWindow(form);
+    QTest::mouseClick(form->Pack1_Edit, Qt::LeftButton);
+    ASSERT_TRUE(form->Pack1_Edit->hasFocus());
+    QTest::keyClicks(form->Pack1_Edit, "P-2");
+    form->Pack1_Edit->completer()->popup()->hide(); // the user types on, past the offer
+    EXPECT_TRUE(rig.prompts->questions.empty()) << "asked before the choice was made";
+    QTest::mouseClick(form->PassMark_SpinBox, Qt::LeftButton);
+    ASSERT_FALSE(form->Pack1_Edit->hasFocus());
+    ASSERT_EQ(rig.prompts->questions.size(), 1u);
+    EXPECT_NE(rig.prompts->questions[0].find("P-2"), std::string::npos);
+
+    QApplication::setActiveWindow(form);
+    QTest::mouseClick(form->Pack1_Edit, Qt::LeftButton);
+    ASSERT_TRUE(form->Pack1_Edit->hasFocus());
+    form->Pack1_Edit->clear();
+    QTest::keyClicks(form->Pack1_Edit, "q");
+    QAbstractItemView* popup = form->Pack1_Edit->completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_EQ(popup->model()->rowCount(), 1);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {},
+                      popup->visualRect(popup->model()->index(0, 0)).center());
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(form->Pack1_Edit->text(), "Q-3");
+    ASSERT_EQ(rig.prompts->questions.size(), 2u);
+    EXPECT_NE(rig.prompts->questions[1].find("Q-3"), std::string::npos);
+}
+
 // --- The capture's tests ------------------------------------------------------------------
 
 // The figures of a stored test are those measured of its file then, by the one code.
@@ -347,8 +381,9 @@ void expectTestOfFile(const records::PackTest& stored, const QString& file, bool
     packs::judge(judged, pack, ratedMah, passMark);
     EXPECT_DOUBLE_EQ(stored.percentOfRated, judged.percentOfRated);
     EXPECT_EQ(stored.verdict, judged.verdict);
-    if (stored.stage == "Dsch")
+    if (stored.stage == "Dsch") {
         EXPECT_NEAR(stored.percentOfRated, 100.0 * stored.measuredMah / ratedMah, 0.05);
+    }
 }
 
 TEST_F(PacksTest, ACaptureStoresEachFilesTestAgainstThePackOnItsBattery)
@@ -584,10 +619,11 @@ TEST_P(StoreFailure, OneMessageTheFileUntouchedAndTheToolWorksOn)
     app.reset();
     other.reset();
     EXPECT_EQ(bytesOf(blocker), before) << "the file changed";
-    if (QFileInfo(blocker).isFile())
+    if (QFileInfo(blocker).isFile()) {
         EXPECT_EQ(QDir(QFileInfo(blocker).path()).entryList({"packs.sqlite-*"}, QDir::Files),
                   QStringList{})
             << "a journal was left beside it";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
