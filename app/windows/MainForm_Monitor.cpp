@@ -169,9 +169,9 @@ void TMain_Form::captureTick()
                                          QString::fromStdString(*failure)
                                    : QString();
     showFileFailure(captureFileErrorMark_, reason);
-    if (!failure)
-        captureFile_.unstored = true;
-    if (failure) {
+    if (!failure) {
+        captureFile_.unstored = true; // its test is to be stored, or stored again
+    } else {
         // The capture stays on: the next tick tries again.
         showStatus("File Error", widgets::kRed, reason);
         restartStatusEraseTimer();
