@@ -53,8 +53,9 @@ constexpr std::array kOptions{
                 "With --import, --history or --packs: a JSON array of objects (null where "
                 "there is no value)."},
     OptionEntry{"", "database", "PATH", "",
-                "With --import, --history or --packs: the pack store's file (else packs.sqlite "
-                "in the folder the voltage files go to). Only --import creates one."},
+                "With --import, --history or --packs, or for the window's Packs tab and "
+                "capture: the pack store's file (else packs.sqlite in the folder the voltage "
+                "files go to). Only --import and the capture of a pack's test create one."},
 };
 
 constexpr std::array kUsageForms{"[OPTIONS]",
@@ -172,7 +173,8 @@ QString helpText()
     QString text;
     for (std::size_t i = 0; i < kUsageForms.size(); ++i)
         text += QString(i == 0 ? "Usage: " : "       ") + "cycler-config " + kUsageForms[i] + "\n";
-    text += QString(kSummary) + "\nWithout options it opens its main window.\n\nOptions:\n";
+    text += QString(kSummary) +
+            "\nWithout options, or with --database alone, it opens its main window.\n\nOptions:\n";
     for (const OptionEntry& o : kOptions) {
         QString line = "  " + names(o);
         if (line.size() + 2 > kColumn)
@@ -248,11 +250,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
                       asked[0] + " and " + asked[1] + " do not go together.");
     const bool records = !asked.isEmpty() && !plot;
     if (!records)
-        for (const char* name : {"csv", "json", "database"})
+        for (const char* name : {"csv", "json"})
             if (parser.isSet(name))
                 return answer(CommandLine::Action::Error,
                               "--" + QString::fromLatin1(name) +
                                   " needs --import, --history or --packs.");
+    if (plot && parser.isSet("database"))
+        return answer(CommandLine::Action::Error,
+                      "--database needs --import, --history, --packs or the window.");
     if (parser.isSet("csv") && parser.isSet("json"))
         return answer(CommandLine::Action::Error, "--csv and --json do not go together.");
     if (parser.isSet("pack") && !import)
@@ -339,5 +344,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
             c.passPercent = *number("pass", 0, false);
         return c;
     }
-    return {};
+    CommandLine c; // the window, recording into that store
+    c.database = parser.value("database");
+    return c;
 }

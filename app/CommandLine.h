@@ -24,7 +24,7 @@ struct CommandLine {
     Records records = Records::Packs;
     enum class Format { Table, Csv, Json };
     Format format = Format::Table;
-    QString database; // the store's file; empty for the default one
+    QString database; // the store's file (Records, Run); empty for the default one
     QString pack;     // Import: the pack the files are tests of; History: whose tests
 };
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <optional>
@@ -67,6 +68,9 @@ int main(int argc, char* argv[])
         return runPlotCommand(command.files, command.image,
                               {command.report, command.ratedMah, command.passPercent});
     Platform platform = Platform::real();
+    // Before the working directory becomes the voltage file folder.
+    if (!command.database.isEmpty())
+        platform.packStorePath = QFileInfo(command.database).absoluteFilePath();
     enterVoltageFileFolder(platform);
     CyclerApplication app(std::move(platform));
     // Ended from outside, it deletes its working copies as a close would.

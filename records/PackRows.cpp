@@ -307,6 +307,42 @@ Result<std::vector<PackTest>> PackStore::addTests(const std::vector<PackTest>& t
     return R(std::move(added));
 }
 
+Result<PackTest> PackStore::updateTest(const PackTest& t)
+{
+    QSqlError error;
+    Transaction change(db_);
+    if (!change.begin(error))
+        return failure<PackTest>(error);
+    QSqlQuery q(db_);
+    if (!run(q,
+             QStringLiteral(
+                 "UPDATE tests SET pack_id = ?, stage = ?, file_path = ?, sha256 = ?, "
+                 "started_at = ?, ended_at = ?, records = ?, duration_s = ?, measured_mah = ?, "
+                 "measured_wh = ?, mean_current_ma = ?, end_voltage = ?, rated_mah = ?, "
+                 "pass_mark_percent = ?, percent_of_rated = ?, verdict = ?, whole = ? "
+                 "WHERE id = ?"),
+             {t.packId, text(t.stage), text(t.filePath), t.sha256.toLower(),
+              t.start.toString(Qt::ISODate), t.end.toString(Qt::ISODate), t.records,
+              t.durationSeconds, t.measuredMah, t.measuredWh, t.meanMilliamps, t.endVolts,
+              t.ratedMah, t.passMarkPercent, t.percentOfRated, text(t.verdict), t.whole ? 1 : 0,
+              t.id}))
+        return failure<PackTest>(q);
+    if (q.numRowsAffected() != 1)
+        return Result<PackTest>::failure(message(QStringLiteral("it has no test %1").arg(t.id)));
+    q.finish();
+    if (!run(q,
+             QStringLiteral("SELECT %1 FROM tests t WHERE t.id = ?")
+                 .arg(QLatin1String(kTestColumns)),
+             {t.id}) ||
+        !q.next())
+        return failure<PackTest>(q);
+    PackTest stored = testOf(q);
+    q.finish();
+    if (!change.commit(error))
+        return failure<PackTest>(error);
+    return stored;
+}
+
 Result<std::vector<PackTest>> PackStore::testsOf(long long packId)
 {
     QSqlQuery q(db_);

@@ -57,6 +57,9 @@ public:
     // Each as addTest does, all in one transaction: all of them are stored, or none; as
     // stored, in their order.
     Result<std::vector<PackTest>> addTests(const std::vector<PackTest>& tests);
+    // Writes every figure of the test of `test.id` anew: a file measured again once it has
+    // grown (a capture resumed after it was stored as cut short).
+    Result<PackTest> updateTest(const PackTest& test);
     // Newest first.
     Result<std::vector<PackTest>> testsOf(long long packId);
     // The pack a file of that SHA-256 (either case) is a test of, if any: one look-up by the

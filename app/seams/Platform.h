@@ -23,6 +23,8 @@ struct Platform {
     QString programDir; // where voltage files are written (see voltageFileFolder)
     QString workingDir;
     QString packStorePath; // the pack store's file; empty: packs.sqlite in programDir
+    // How long a change to the pack store waits for another program's change to end.
+    int packStoreBusyTimeoutMs = 5000;
 
     // The real machine: the platform's serial port, message boxes, event-loop pauses, the
     // process's clock.

@@ -69,6 +69,7 @@ TMain_Form::TMain_Form(Windows& windows, Platform platform, Hints& hints)
     buildLogTab();
     buildTransferTab();
     buildAboutTab();
+    buildPacksTab();
     PageControl1->setCurrentWidget(TabSheet5);
     setHints();
     connectHandlers();
@@ -77,6 +78,9 @@ TMain_Form::TMain_Form(Windows& windows, Platform platform, Hints& hints)
 
 TMain_Form::~TMain_Form()
 {
+    // Ended from outside, the program goes without a close: a file cut short is stored here.
+    captureFileEnded(false);
+    storeEndedCaptureFiles();
     // Before the working copies they write go: each waits for its worker.
     for (const auto& read : reads_)
         delete read.data();
@@ -142,6 +146,9 @@ void TMain_Form::closeEvent(QCloseEvent* event)
         afterReads([this] { close(); });
         return;
     }
+    // The capture's file ends with the program, cut short.
+    captureFileEnded(false);
+    storeEndedCaptureFiles();
     Application_CloseQuery();
     QWidget::closeEvent(event);
 }

@@ -25,10 +25,14 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QCompleter;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
+class QStringListModel;
 class QTabWidget;
 class QTimer;
 class RadioGroup;
@@ -40,7 +44,8 @@ struct RunContext;
 }
 namespace records {
 class PackStore;
-}
+struct Pack;
+} // namespace records
 
 // The never-visible file list: the names of a folder's files matching a mask.
 struct FileListBox {
@@ -49,7 +54,7 @@ struct FileListBox {
     QStringList items() const;
 };
 
-// The main window: every function of the tool on five tabs.
+// The main window: every function of the tool on five tabs, and the packs on a sixth.
 class TMain_Form : public QWidget {
     Q_OBJECT
 public:
@@ -80,6 +85,7 @@ public:
     QWidget* TabSheet3;
     QWidget* TabSheet4;
     QWidget* TabSheet5;
+    QWidget* TabSheet6;
 
     // Non-visual components.
     std::unique_ptr<cyclerlink::TQCCom32> QCCom321;
@@ -158,6 +164,21 @@ public:
     QLabel* StaticText4;
     QLabel* StaticText5;
     QLabel* StaticText6;
+
+    // Packs: which pack is on which battery, the pass mark its tests are judged by, the store.
+    struct PackControls {
+        QGroupBox* group;
+        QLineEdit* edit;
+        QLabel* info; // what the store knows of the pack
+        QPushButton* history;
+    };
+    QLineEdit* Pack1_Edit;
+    QLineEdit* Pack2_Edit;
+    QPushButton* Pack1_History_Button;
+    QPushButton* Pack2_History_Button;
+    QSpinBox* PassMark_SpinBox;
+    QLabel* PackStore_Label;
+    std::array<PackControls, 2> packControls{};
 
     // Module state: the voltage file the automatic capture is writing, and when it began.
     QString CurrentVoltFileName;
@@ -242,6 +263,11 @@ public:
     void showPackHistory(const QString& serial);
     // A test of the pack was stored: its history, when shown, shows it.
     void packTestsChanged(long long packId);
+    // The serial typed or scanned on that battery's field (0 or 1); empty while none is, or
+    // while the field cannot be used.
+    QString packSerialOf(int b) const;
+    // The packs the store holds, as last read; none while it has not been read.
+    const std::vector<records::Pack>& knownPacks() const { return knownPacks_; }
     // Holds ticks and close requests while a handler talks to the cycler.
     ExchangeGate& gate() { return gate_; }
 
@@ -258,6 +284,9 @@ private:
     void buildLogTab();
     void buildTransferTab();
     void buildAboutTab();
+    void buildPacksTab();
+    PackControls buildPackGroup(int b, const QRect& geometry);
+    void connectPackHandlers();
     void setHints();
     void connectHandlers();
 
@@ -268,6 +297,20 @@ private:
     void dischVoltChange(int b);
     // Runs a rule on the settings read from the controls and selects what it changed.
     void applyRule(const std::function<void(config::Settings&)>& rule);
+    // The pack of a battery's field was chosen: its line says what the store knows, and a
+    // rated capacity or cells other than that battery's tab shows asks whether to take them.
+    void packChosen(int b);
+    void showPackInfo(int b);
+    const records::Pack* knownPack(const QString& serial) const;
+    void readKnownPacks();
+    void showPackStoreState();
+    // The capture's file began, ended (its stage changed, or it stopped mid-stage); the tests
+    // of the ended files are stored once the exchange is over.
+    void captureFileStarted(const QString& path);
+    void captureFileEnded(bool whole);
+    void storeEndedCaptureFiles();
+    void showPackTestFailure(const QString& reason);
+    void captureTick();
     void showTransferResult(const QString& text, const QColor& background);
     void appendLogLine(const std::string& line);
     // The status line of the readings; `hint` replaces its hint until the next outcome.
@@ -298,6 +341,25 @@ private:
     std::unique_ptr<records::PackStore> packStore_;
     bool packStoreTried_ = false;
     QString packStoreFailure_;
+    std::vector<records::Pack> knownPacks_;
+    QStringListModel* packSerials_ = nullptr;
+    std::array<QString, 2> chosenSerials_; // each field's last choice
+    QString packTestFailure_;              // the last test that could not be stored
+    // The capture's file and the pack it records, as they were when the file began.
+    struct CaptureFile {
+        QString path;
+        QString serial; // empty: the file is no pack's test
+        int battery = 0;
+        int capacityMah = 0, cells = 1; // that battery's tab then: a new pack's start
+        long long testId = 0;           // its test, once stored
+        bool unstored = false;          // records written since it was last stored
+    };
+    CaptureFile captureFile_;
+    struct EndedFile {
+        CaptureFile file;
+        bool whole = false;
+    };
+    std::vector<EndedFile> endedFiles_;
     // Every read started; each deleted when it has ended.
     std::vector<QPointer<CurveRead>> reads_;
     CurveRead* plotRead_ = nullptr;

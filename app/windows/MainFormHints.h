@@ -93,6 +93,17 @@ inline std::vector<HintRow> mainFormHints(const QString& voltageFileFolder)
          "Displays the approximate battery voltage in Volts."},
         {{"Bat_Curr_Display", "Bat_Curr_Val", "Label3"},
          "Displays the approximate battery current in milliAmperes."},
+        {{"Pack1_Edit", "Pack1_Label", "Pack2_Edit", "Pack2_Label"},
+         "The serial or label of the pack on this battery, typed or scanned. Each voltage file "
+         "the capture writes for this battery is recorded as a test of this pack; a new serial "
+         "is registered at its first test. Empty: no test is recorded."},
+        {{"Pack1_Info", "Pack2_Info"}, "What the pack store knows of this pack."},
+        {{"Pack1_History_Button", "Pack2_History_Button"},
+         "Shows this pack's tests and when its capacity will fall below the pass mark."},
+        {{"PassMark_SpinBox", "PassMark_Label", "PassMark_Unit"},
+         "A discharge that gives back less than this share of the pack's rated capacity "
+         "fails."},
+        {{"PackStore_Caption"}, "The file the packs and their tests are recorded in."},
         {{"GroupBox1", "BitBtn4", "BitBtn3"}, kTransferButtonsHint},
         {{"GroupBox3", "Transfer_Progress_Label", "ProgressBar1", "Transfer_Result_Label",
           "Label31", "Firmware_Version_Label", "Label29"},

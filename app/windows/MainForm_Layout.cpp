@@ -9,6 +9,7 @@
 #include "RadioGroup.h"
 #include "Widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -20,7 +21,9 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -82,6 +85,19 @@ QPixmap errorMark(int size)
     return pixmap;
 }
 
+// The desktop's own tabs with less room beside each caption, so that six fit the window's
+// fixed width without scroll buttons.
+class CompactTabs : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        const int base = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? base / 2 : base;
+    }
+};
+
 } // namespace
 
 void TMain_Form::buildTitle()
@@ -105,6 +121,9 @@ void TMain_Form::buildTitle()
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     PageControl1->setGeometry(9, 39, 528, 329);
+    auto* tabs = new CompactTabs(QApplication::style()->name());
+    tabs->setParent(PageControl1->tabBar());
+    PageControl1->tabBar()->setStyle(tabs);
     auto addTab = [this](const QString& name, const QString& text) {
         auto* page = new QWidget;
         page->setObjectName(name);
@@ -117,6 +136,7 @@ void TMain_Form::buildTitle()
     TabSheet3 = addTab("TabSheet3", "Results Log");
     TabSheet4 = addTab("TabSheet4", "Settings Transfer");
     TabSheet5 = addTab("TabSheet5", "About...");
+    TabSheet6 = addTab("TabSheet6", "Packs");
 }
 
 void TMain_Form::buildSystemTab()
@@ -452,4 +472,5 @@ void TMain_Form::connectHandlers()
     connect(Capture_Voltage_File_CheckBox, &QCheckBox::toggled, this,
             &TMain_Form::Capture_Voltage_File_CheckBoxClick);
     connect(Plot_Volt_BitBtn, &QPushButton::clicked, this, &TMain_Form::Plot_Volt_BitBtnClick);
+    connectPackHandlers();
 }

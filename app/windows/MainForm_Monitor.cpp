@@ -107,12 +107,25 @@ void TMain_Form::Capture_Voltage_File_CheckBoxClick()
     } else {
         ReadVI_BitButton->setEnabled(true);
         Volt_Read_Timer->stop();
+        // Its test is stored now, as cut short; resumed in the same stage, the same test
+        // is stored again when the file ends.
+        captureFileEnded(false);
+        storeEndedCaptureFiles();
     }
 }
 
 void TMain_Form::Volt_Read_TimerTimer()
 {
-    ExchangeGate::Scope exchange(gate_);
+    {
+        ExchangeGate::Scope exchange(gate_);
+        captureTick();
+    }
+    // A read of the file and one transaction, after the exchange, not inside it.
+    storeEndedCaptureFiles();
+}
+
+void TMain_Form::captureTick()
+{
     const std::string status = monitor::captureStatus(*QCCom321, platform_.pause);
 
     QString folder = platform_.programDir;
@@ -126,6 +139,7 @@ void TMain_Form::Volt_Read_TimerTimer()
         restartStatusEraseTimer();
         return;
     case monitor::CaptureDecision::Kind::NoStage:
+        captureFileEnded(true);
         CurrentVoltFileName.clear();
         return;
     case monitor::CaptureDecision::Kind::NewFile: {
@@ -136,6 +150,8 @@ void TMain_Form::Volt_Read_TimerTimer()
         CurrentVoltFileName = QString::fromStdString(
             voltagefile::voltageFileName(folder.toStdString(), decision.prefix, local));
         captureStart_ = now;
+        captureFileEnded(true);
+        captureFileStarted(CurrentVoltFileName);
         break;
     }
     case monitor::CaptureDecision::Kind::ContinueFile:
@@ -153,7 +169,9 @@ void TMain_Form::Volt_Read_TimerTimer()
                                          QString::fromStdString(*failure)
                                    : QString();
     showFileFailure(captureFileErrorMark_, reason);
-    if (failure) {
+    if (!failure) {
+        captureFile_.unstored = true; // its test is to be stored, or stored again
+    } else {
         // The capture stays on: the next tick tries again.
         showStatus("File Error", widgets::kRed, reason);
         restartStatusEraseTimer();

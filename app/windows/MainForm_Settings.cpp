@@ -64,6 +64,7 @@ void TMain_Form::Number_Batt_RadioGroupClick()
     Bat2_GroupBox->setVisible(two);
     StaticText2->setVisible(!two);
     StaticText3->setVisible(!two);
+    packControls[1].group->setEnabled(two);
     applyRule(config::cyclePeriodRule);
 }
 

@@ -394,7 +394,16 @@ TEST(CommandLineTest, TheStoresCommandsTakeTheirPackFilesFormAndStore)
         {"csv and json", {"--packs", "--csv", "--json"}, A::Error, "--json"},
         {"csv alone", {"--csv"}, A::Error, "--packs"},
         {"json with plot", {"--plot", "a.txt", "--stats", "--json"}, A::Error, "--history"},
-        {"store alone", {"--database", "s.sqlite"}, A::Error, "--import"},
+        {"store of the window",
+         {"--database", "s.sqlite"},
+         A::Run,
+         "",
+         R::Packs,
+         F::Table,
+         {},
+         {},
+         "s.sqlite"},
+        {"store with plot", {"--plot", "a.txt", "--database", "s.sqlite"}, A::Error, "window"},
         {"history with a file", {"--history", "P1", "a.txt"}, A::Error, "a.txt"},
         {"rated with history", {"--history", "P1", "--rated", "100"}, A::Error, "--import"},
         {"rated not a number",
@@ -410,6 +419,7 @@ TEST(CommandLineTest, TheStoresCommandsTakeTheirPackFilesFormAndStore)
         if (c.action == A::Error) {
             EXPECT_FALSE(r.text.contains('\n'));
         }
+        EXPECT_EQ(r.database, c.database);
         if (c.action != A::Records)
             continue;
         EXPECT_EQ(r.records, c.records);

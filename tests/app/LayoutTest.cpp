@@ -44,7 +44,7 @@ int neededWidth(const QWidget* w)
     if (auto* c = qobject_cast<const QComboBox*>(w))
         return c->sizeHint().width(); // the widest item and the arrow
     if (auto* t = qobject_cast<const QTabWidget*>(w))
-        return t->tabBar()->sizeHint().width(); // all five tabs without scroll buttons
+        return t->tabBar()->sizeHint().width(); // all six tabs without scroll buttons
     return 0;
 }
 

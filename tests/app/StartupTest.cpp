@@ -55,9 +55,10 @@ TEST_F(Startup, TabsInOrderAndTitleStripOnEveryTab)
         {form->TabSheet3, "TabSheet3", "Results Log"},
         {form->TabSheet4, "TabSheet4", "Settings Transfer"},
         {form->TabSheet5, "TabSheet5", "About..."},
+        {form->TabSheet6, "TabSheet6", "Packs"},
     };
-    ASSERT_EQ(form->PageControl1->count(), 5);
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(form->PageControl1->count(), 6);
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(tabs[i].name);
         EXPECT_EQ(form->PageControl1->widget(i), tabs[i].page);
         EXPECT_EQ(tabs[i].page->objectName(), tabs[i].name);
@@ -434,8 +435,8 @@ TEST_F(Startup, CaptionLabelsCarryTheirControlsHint)
         EXPECT_EQ(l->toolTip(), control->toolTip()) << l->text().toStdString();
         EXPECT_FALSE(l->toolTip().isEmpty()) << l->text().toStdString();
     }
-    // System tab 2, log tab 2, transfer tab 4, each battery 7.
-    EXPECT_EQ(captions, 2 + 2 + 4 + 2 * 7);
+    // System tab 2, log tab 2, transfer tab 4, each battery 7, packs tab 3.
+    EXPECT_EQ(captions, 2 + 2 + 4 + 2 * 7 + 3);
 }
 
 } // namespace
