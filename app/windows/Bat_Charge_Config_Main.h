@@ -258,6 +258,9 @@ public:
     // cannot be used, with the reason in packStoreFailure(). Tried once per run.
     records::PackStore* packStore();
     const QString& packStoreFailure() const { return packStoreFailure_; }
+    // The store for a command the user gave: when it cannot be used, its failure is said now
+    // (once, when this is its first use).
+    records::PackStore* packStoreOrSay();
     QString packStorePath() const;
     // The "Pack History" window of the pack of that serial, made or raised.
     void showPackHistory(const QString& serial);

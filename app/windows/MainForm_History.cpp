@@ -62,11 +62,9 @@ PackHistories* histories(TMain_Form* form, bool make)
 
 void TMain_Form::showPackHistory(const QString& serial)
 {
-    records::PackStore* store = packStore();
-    if (!store) {
-        platform_.prompts->message(packStoreFailure().toStdString());
+    records::PackStore* store = packStoreOrSay();
+    if (!store)
         return;
-    }
     const auto pack = store->findPack(serial.trimmed());
     if (!pack) {
         platform_.prompts->message(pack.error().toStdString());

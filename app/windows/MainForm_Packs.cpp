@@ -62,6 +62,15 @@ QString TMain_Form::packStorePath() const
     return QDir(platform_.programDir).filePath(QStringLiteral("packs.sqlite"));
 }
 
+records::PackStore* TMain_Form::packStoreOrSay()
+{
+    const bool saidAlready = packStoreTried_;
+    records::PackStore* store = packStore();
+    if (!store && saidAlready)
+        platform_.prompts->message(packStoreFailure_.toStdString());
+    return store;
+}
+
 records::PackStore* TMain_Form::packStore()
 {
     if (!packStoreTried_) {

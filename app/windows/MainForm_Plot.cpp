@@ -71,11 +71,9 @@ void askPackOfFiles(TMain_Form& form, QWidget* graph, const QStringList& files,
     const auto say = [&form](const QString& text) {
         form.platform().prompts->message(text.toStdString());
     };
-    records::PackStore* store = form.packStore();
-    if (!store) {
-        say(form.packStoreFailure());
+    records::PackStore* store = form.packStoreOrSay();
+    if (!store)
         return;
-    }
     const auto known = store->packs();
     if (!known) {
         say(known.error());

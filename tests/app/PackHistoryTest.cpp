@@ -618,9 +618,15 @@ TEST_F(PackHistoryNoStoreTest, AStoreThatCannotBeUsedIsSaidAndOpensNothing)
     ASSERT_NO_FATAL_FAILURE(buildWindows(std::move(p)));
     form->showPackHistory(QStringLiteral("RAD-0042"));
     EXPECT_TRUE(historyWindows().empty());
+    // Said once at its first use, then again at each later command the user gives.
     ASSERT_EQ(rig.prompts->messages.size(), 1u);
-    EXPECT_EQ(QString::fromStdString(rig.prompts->messages[0]), form->packStoreFailure());
     EXPECT_FALSE(form->packStoreFailure().isEmpty());
+    EXPECT_TRUE(
+        QString::fromStdString(rig.prompts->messages[0]).startsWith(form->packStoreFailure()));
+    form->showPackHistory(QStringLiteral("RAD-0042"));
+    EXPECT_TRUE(historyWindows().empty());
+    ASSERT_EQ(rig.prompts->messages.size(), 2u);
+    EXPECT_EQ(QString::fromStdString(rig.prompts->messages[1]), form->packStoreFailure());
 }
 
 } // namespace
