@@ -145,8 +145,10 @@ protected:
         ASSERT_TRUE(edit->isEnabled());
         QTest::mouseClick(edit, Qt::LeftButton);
         edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
+        // Each key where the keyboard's input goes: to the completion's offer once it is up.
+        for (const QChar c : text)
+            QTest::keyClick(static_cast<QWidget*>(nullptr), c.toLatin1());
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
     }
 
     static void fire(QTimer* timer) { ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout")); }

@@ -73,6 +73,24 @@ TEST_F(PacksTest, CompletesAKnownSerialAndSaysWhatTheStoreKnowsOfIt)
     EXPECT_FALSE(form->Pack1_History_Button->isEnabled());
 }
 
+// What a scanner does: the serial typed and Enter; then the user clicks "History...".
+TEST_F(PacksTest, AScannedSerialsHistoryOpensAtTheFirstClick)
+{
+    ASSERT_NO_FATAL_FAILURE(registerPack("RADIO-0042", 2000, 6));
+    QApplication::setActiveWindow(form);
+    ASSERT_NO_FATAL_FAILURE(enterPack(form->Pack1_Edit, "RADIO-0042"));
+    EXPECT_FALSE(form->Pack1_Edit->completer()->popup()->isVisible());
+    ASSERT_TRUE(form->Pack1_History_Button->isEnabled());
+    QTest::mouseClick(form->Pack1_History_Button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QWidget* history = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Pack History - RADIO-0042"))
+            history = w;
+    EXPECT_NE(history, nullptr) << "the click opened no history";
+    delete history;
+}
+
 // --- The capacity question ----------------------------------------------------------------
 
 struct QuestionCase {
