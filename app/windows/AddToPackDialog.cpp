@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-
 AddToPackDialog::AddToPackDialog(QWidget* above, const QStringList& files,
                                  std::vector<records::Pack> known, std::optional<int> ratedMah)
     : QDialog(nullptr), above_(above), known_(std::move(known))
