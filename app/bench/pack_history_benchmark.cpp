@@ -6,17 +6,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QWindow>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -74,8 +74,8 @@ public:
     }
     void message(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
     bool question(const std::string&) override { return false; }
-    std::optional<std::string> openFile(const std::string&, const std::string&,
-                                        const std::string&, const std::string&) override
+    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&,
+                                        const std::string&) override
     {
         return std::nullopt;
     }

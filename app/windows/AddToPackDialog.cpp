@@ -18,6 +18,15 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+namespace {
+
+QString cellsOf(int n)
+{
+    return n == 1 ? QStringLiteral("1 cell") : QStringLiteral("%1 cells").arg(n);
+}
+
+} // namespace
+
 AddToPackDialog::AddToPackDialog(QWidget* above, const QStringList& files,
                                  std::vector<records::Pack> known, std::optional<int> ratedMah)
     : QDialog(nullptr), above_(above), known_(std::move(known))
@@ -129,12 +138,12 @@ void AddToPackDialog::serialChanged()
         Pack_StaticText->setText(QStringLiteral("A new pack: registered with the capacity and "
                                                 "cells below."));
     else if (pack->ratedMah > 0)
-        Pack_StaticText->setText(QStringLiteral("A known pack: %1 mAh rated, %2 cells.")
+        Pack_StaticText->setText(QStringLiteral("A known pack: %1 mAh rated, %2.")
                                      .arg(pack->ratedMah)
-                                     .arg(pack->cells));
+                                     .arg(cellsOf(pack->cells)));
     else
-        Pack_StaticText->setText(
-            QStringLiteral("A known pack: rated capacity not known, %1 cells.").arg(pack->cells));
+        Pack_StaticText->setText(QStringLiteral("A known pack: rated capacity not known, %1.")
+                                     .arg(cellsOf(pack->cells)));
     OK_Button->setEnabled(!serial.isEmpty());
 }
 
@@ -163,7 +172,6 @@ void AddToPackDialog::showEvent(QShowEvent* event)
 }
 
 namespace {
-
 QString testsText(int n)
 {
     return n == 1 ? QStringLiteral("1 test") : QStringLiteral("%1 tests").arg(n);

@@ -39,12 +39,17 @@ std::optional<int> itemOf(const config::ListDef& list, int value)
     return std::nullopt;
 }
 
+QString cellsText(int cells)
+{
+    return cells == 1 ? QStringLiteral("1 cell") : QStringLiteral("%1 cells").arg(cells);
+}
+
 QString packSummary(const records::Pack& p, int tests)
 {
     QStringList parts;
     if (!p.description.isEmpty())
         parts << p.description;
-    parts << records::chemistryText(p.chemistry) << QStringLiteral("%1 cells").arg(p.cells);
+    parts << records::chemistryText(p.chemistry) << cellsText(p.cells);
     parts << (p.ratedMah > 0 ? QStringLiteral("%1 mAh").arg(p.ratedMah)
                              : QStringLiteral("rated mAh not known"));
     parts << (tests == 1 ? QStringLiteral("1 test") : QStringLiteral("%1 tests").arg(tests));
@@ -170,20 +175,20 @@ void TMain_Form::packChosen(int b)
     const std::optional<int> capacityItem =
         capacityDiffers ? itemOf(config::kCapacityList, pack->ratedMah) : std::nullopt;
     const std::optional<int> cellsItem = itemOf(config::kCellsList, pack->cells);
-    QString text = QStringLiteral("Pack %1 is rated %2 mAh with %3 cells; Battery %4 is set to "
-                                  "%5 mAh with %6 cells.")
-                       .arg(pack->serial)
-                       .arg(pack->ratedMah)
-                       .arg(pack->cells)
+    QString text = QStringLiteral("Pack %1 is %2 with %3; Battery %4 is set to %5 mAh with %6.")
+                       .arg(pack->serial,
+                            pack->ratedMah > 0 ? QStringLiteral("rated %1 mAh").arg(pack->ratedMah)
+                                               : QStringLiteral("of a rated capacity not known"),
+                            cellsText(pack->cells))
                        .arg(b + 1)
                        .arg(capacity)
-                       .arg(cells);
+                       .arg(cellsText(cells));
     if (capacityDiffers && !capacityItem)
         text += QStringLiteral(" %1 mAh is not in the capacity list: the capacity stays.")
                     .arg(pack->ratedMah);
     if (pack->cells != cells && !cellsItem)
-        text +=
-            QStringLiteral(" %1 cells is not in the cells list: the cells stay.").arg(pack->cells);
+        text += QStringLiteral(" %1 is not in the cells list: the cells stay.")
+                    .arg(cellsText(pack->cells));
     if (!capacityItem && (pack->cells == cells || !cellsItem)) {
         platform_.prompts->message(text.toStdString());
         return;
