@@ -42,7 +42,7 @@ struct PackTest {
     double measuredMah = 0;
     double measuredWh = 0;
     double meanMilliamps = 0;
-    double endVolts = 0; // the end-of-discharge voltage set
+    double endVolts = 0; // the end-of-discharge voltage set, of the whole pack; 0: not known
     int ratedMah = 0;
     double passMarkPercent = 0;
     double percentOfRated = 0;

@@ -354,6 +354,7 @@ private:
         QString serial; // empty: the file is no pack's test
         int battery = 0;
         int capacityMah = 0, cells = 1; // that battery's tab then: a new pack's start
+        double endVolts = 0;            // the pack's end-of-discharge voltage set then
         long long testId = 0;           // its test, once stored
         bool unstored = false;          // records written since it was last stored
     };

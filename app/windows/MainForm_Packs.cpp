@@ -245,6 +245,9 @@ void TMain_Form::captureFileStarted(const QString& path)
     const BatteryControls& tab = battery[static_cast<std::size_t>(file.battery)];
     file.capacityMah = config::scaledValue(config::kCapacityList, tab.capacity->currentIndex());
     file.cells = config::scaledValue(config::kCellsList, tab.cells->currentIndex());
+    // Set per cell; the file's voltage is the pack's.
+    file.endVolts = config::scaledValue(config::kDischVoltList, tab.dischVolt->currentIndex()) /
+                    static_cast<double>(config::kDischVoltList.scale) * file.cells;
     captureFile_ = file;
 }
 
@@ -278,6 +281,7 @@ void TMain_Form::storeEndedCaptureFiles()
         }
         records::PackTest test = measured.value();
         test.whole = e.whole;
+        test.endVolts = e.file.endVolts;
         packs::judge(test, *pack, pack->ratedMah, PassMark_SpinBox->value());
         // A file stored as cut short and then resumed is still one test.
         test.id = e.file.testId;

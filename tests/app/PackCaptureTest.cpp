@@ -49,6 +49,8 @@ TEST_F(PacksTest, ACaptureStoresEachFilesTestAgainstThePackOnItsBattery)
     ASSERT_NO_FATAL_FAILURE(startWindows(options));
     ASSERT_NO_FATAL_FAILURE(chooseText(form->Capacity1_ComboBox, "1800"));
     ASSERT_NO_FATAL_FAILURE(chooseText(form->NumCells1_ComboBox, "6"));
+    ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->CheckBox1)); // the end voltage is overridden
+    ASSERT_NO_FATAL_FAILURE(chooseText(form->DischVolt1_ComboBox, "1.10"));
     ASSERT_NO_FATAL_FAILURE(enterPack(form->Pack1_Edit, "RADIO-7"));
     form->PassMark_SpinBox->setValue(75);
     ASSERT_NO_FATAL_FAILURE(switchCapture(true));
@@ -83,6 +85,7 @@ TEST_F(PacksTest, ACaptureStoresEachFilesTestAgainstThePackOnItsBattery)
         ASSERT_EQ(tests->size(), 1u);
         expectTestOfFile(tests->front(), discharge, true, 1800, 75);
         EXPECT_GT(tests->front().measuredMah, 300);
+        EXPECT_DOUBLE_EQ(tests->front().endVolts, 6 * 1.10) << "the pack's, set per cell";
         auto other = store->findPack("OTHER-1");
         ASSERT_TRUE(other.ok());
         EXPECT_FALSE(other->has_value());
