@@ -132,6 +132,20 @@ TEST_F(PacksTest, ACaptureStoresEachFilesTestAgainstThePackOnItsBattery)
     EXPECT_TRUE(rig.prompts->messages.empty());
 }
 
+// The pack's one test: its file's, cut short, judged at the tab's start values.
+void expectOneCutShortTest(const QString& storeFile, const QString& serial, const QString& file)
+{
+    auto opened = records::PackStore::open(storeFile);
+    ASSERT_TRUE(opened) << opened.error().toStdString();
+    records::PackStore* store = opened->get();
+    auto pack = store->findPack(serial);
+    ASSERT_TRUE(pack.ok() && pack->has_value());
+    auto tests = store->testsOf((*pack)->id);
+    ASSERT_TRUE(tests.ok());
+    ASSERT_EQ(tests->size(), 1u);
+    expectTestOfFile(tests->front(), file, false, 2000, 80);
+}
+
 TEST_F(PacksTest, TheFileOfAProgramClosedMidStageIsStoredCutShort)
 {
     ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine());
@@ -140,14 +154,7 @@ TEST_F(PacksTest, TheFileOfAProgramClosedMidStageIsStoredCutShort)
     ASSERT_EQ(voltageFiles().size(), 1);
     const QString file = dir.filePath(voltageFiles()[0]);
     ASSERT_TRUE(form->close());
-    auto store = openStore(storePath());
-    ASSERT_TRUE(store);
-    auto pack = store->findPack("P-CLOSE");
-    ASSERT_TRUE(pack.ok() && pack->has_value());
-    auto tests = store->testsOf((*pack)->id);
-    ASSERT_TRUE(tests.ok());
-    ASSERT_EQ(tests->size(), 1u);
-    expectTestOfFile(tests->front(), file, false, 2000, 80);
+    ASSERT_NO_FATAL_FAILURE(expectOneCutShortTest(storePath(), "P-CLOSE", file));
 }
 
 // Ended from outside (a signal, the session's end), the program goes without a close.
@@ -163,14 +170,7 @@ TEST_F(PacksTest, TheFileOfAProgramEndedFromOutsideIsStoredCutShort)
         QCoreApplication::processEvents();
     ASSERT_TRUE(quit);
     app.reset(); // as the program's end does once its event loop has ended
-    auto store = openStore(storePath());
-    ASSERT_TRUE(store);
-    auto pack = store->findPack("P-END");
-    ASSERT_TRUE(pack.ok() && pack->has_value());
-    auto tests = store->testsOf((*pack)->id);
-    ASSERT_TRUE(tests.ok());
-    ASSERT_EQ(tests->size(), 1u);
-    expectTestOfFile(tests->front(), file, false, 2000, 80);
+    ASSERT_NO_FATAL_FAILURE(expectOneCutShortTest(storePath(), "P-END", file));
 }
 
 TEST_F(PacksTest, WithoutAPackTheCaptureMakesNoStore)
