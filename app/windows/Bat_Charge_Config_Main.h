@@ -357,8 +357,12 @@ private:
         double endVolts = 0;            // the pack's end-of-discharge voltage set then
         long long testId = 0;           // its test, once stored
         bool unstored = false;          // records written since it was last stored
+        // Every tick of its stage seen, from the stage's start: a file the capture began in
+        // a stage already running, or resumed after a pause, measures only part of it.
+        bool fromTheStart = false;
     };
     CaptureFile captureFile_;
+    bool lastTickSeen_ = false; // the capture's last tick had a status: stage or none
     struct EndedFile {
         CaptureFile file;
         bool whole = false;

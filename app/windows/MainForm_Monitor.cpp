@@ -107,6 +107,7 @@ void TMain_Form::Capture_Voltage_File_CheckBoxClick()
     } else {
         ReadVI_BitButton->setEnabled(true);
         Volt_Read_Timer->stop();
+        lastTickSeen_ = false;
         // Its test is stored now, as cut short; resumed in the same stage, the same test
         // is stored again when the file ends.
         captureFileEnded(false);
@@ -141,6 +142,7 @@ void TMain_Form::captureTick()
     case monitor::CaptureDecision::Kind::NoStage:
         captureFileEnded(true);
         CurrentVoltFileName.clear();
+        lastTickSeen_ = true;
         return;
     case monitor::CaptureDecision::Kind::NewFile: {
         const QDateTime now = platform_.now();
@@ -155,8 +157,12 @@ void TMain_Form::captureTick()
         break;
     }
     case monitor::CaptureDecision::Kind::ContinueFile:
+        // Resumed after a pause: the records of the pause are missing.
+        if (!lastTickSeen_)
+            captureFile_.fromTheStart = false;
         break;
     }
+    lastTickSeen_ = true;
 
     ReadVI_BitButtonClick();
 

@@ -245,6 +245,7 @@ void TMain_Form::captureFileStarted(const QString& path)
     const BatteryControls& tab = battery[static_cast<std::size_t>(file.battery)];
     file.capacityMah = config::scaledValue(config::kCapacityList, tab.capacity->currentIndex());
     file.cells = config::scaledValue(config::kCellsList, tab.cells->currentIndex());
+    file.fromTheStart = lastTickSeen_;
     // Set per cell; the file's voltage is the pack's.
     file.endVolts = config::scaledValue(config::kDischVoltList, tab.dischVolt->currentIndex()) /
                     static_cast<double>(config::kDischVoltList.scale) * file.cells;
@@ -254,7 +255,7 @@ void TMain_Form::captureFileStarted(const QString& path)
 void TMain_Form::captureFileEnded(bool whole)
 {
     if (captureFile_.unstored && !captureFile_.serial.isEmpty())
-        endedFiles_.push_back({captureFile_, whole});
+        endedFiles_.push_back({captureFile_, whole && captureFile_.fromTheStart});
     captureFile_.unstored = false;
 }
 

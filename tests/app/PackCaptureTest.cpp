@@ -46,6 +46,7 @@ TEST_F(PacksTest, ACaptureStoresEachFilesTestAgainstThePackOnItsBattery)
     // A 500 mAh pack of 6 cells: 400 mA down to 1.00 V per cell, then the charge.
     sim::DeviceOptions options;
     simtest::field(options.settings, sim::kFieldCapacity1) = 0x05;
+    options.jobRunsAtPowerUp = false; // the capture sees the job begin
     ASSERT_NO_FATAL_FAILURE(startWindows(options));
     ASSERT_NO_FATAL_FAILURE(chooseText(form->Capacity1_ComboBox, "1800"));
     ASSERT_NO_FATAL_FAILURE(chooseText(form->NumCells1_ComboBox, "6"));
@@ -54,7 +55,10 @@ TEST_F(PacksTest, ACaptureStoresEachFilesTestAgainstThePackOnItsBattery)
     ASSERT_NO_FATAL_FAILURE(enterPack(form->Pack1_Edit, "RADIO-7"));
     form->PassMark_SpinBox->setValue(75);
     ASSERT_NO_FATAL_FAILURE(switchCapture(true));
-    std::int64_t at = rig.clock.now();
+    std::int64_t at = rig.clock.now() + 30 * kSecond;
+    ASSERT_NO_FATAL_FAILURE(tickAt(at));
+    EXPECT_TRUE(voltageFiles().isEmpty()) << "no job runs yet";
+    device().receive("R\r\n", rig.clock.now()); // the job starts, as a settings upload ends
     while (device().stageCode() != 0x04) {
         ASSERT_LT(at, 4 * kHour) << "the discharge never ended";
         at += 30 * kSecond;
@@ -130,6 +134,33 @@ TEST_F(PacksTest, ACaptureStoresEachFilesTestAgainstThePackOnItsBattery)
     expectTestOfFile(c, charge, false, 1800, 75);
     EXPECT_EQ(c.records, chargeRecords + 3);
     EXPECT_TRUE(rig.prompts->messages.empty());
+}
+
+// Switched on in a discharge already running, the capture measures only its end: the test
+// is shown, cut short, though its stage ran to its end.
+TEST_F(PacksTest, AFileBegunInAStageAlreadyRunningIsCutShort)
+{
+    ASSERT_NO_FATAL_FAILURE(startWindows());
+    ASSERT_NO_FATAL_FAILURE(enterPack(form->Pack1_Edit, "RADIO-8"));
+    rig.clock.advance(2 * kHour);
+    ASSERT_NO_FATAL_FAILURE(switchCapture(true));
+    std::int64_t at = rig.clock.now();
+    while (device().stageCode() != 0x04) {
+        ASSERT_LT(at, 6 * kHour) << "the discharge never ended";
+        at += 30 * kSecond;
+        ASSERT_NO_FATAL_FAILURE(tickAt(at));
+    }
+    ASSERT_NO_FATAL_FAILURE(tickAt(at + 30 * kSecond)); // the charge's first: the file ends
+    const QStringList discharges = QDir(dir.path()).entryList({"Bat1_Dsch_*.txt"});
+    ASSERT_EQ(discharges.size(), 1);
+    auto store = openStore(storePath());
+    ASSERT_TRUE(store);
+    auto pack = store->findPack("RADIO-8");
+    ASSERT_TRUE(pack.ok() && pack->has_value());
+    auto tests = store->testsOf((*pack)->id);
+    ASSERT_TRUE(tests.ok());
+    ASSERT_EQ(tests->size(), 1u);
+    expectTestOfFile(tests->front(), dir.filePath(discharges[0]), false, 2000, 80);
 }
 
 // The pack's one test: its file's, cut short, judged at the tab's start values.
