@@ -396,6 +396,12 @@ TEST_F(AddToPackTest, PackHistoryIsOfferedForARecordedFileAndAsksForItsPack)
     ASSERT_NO_FATAL_FAILURE(chartmenu::click(menu, kHistory));
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.front().front().toString(), QStringLiteral("MED-17"));
+    // ... and the main window shows that pack's history.
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Pack History - MED-17"))
+            shown = w;
+    EXPECT_NE(shown, nullptr) << "no Pack History window";
 
     // Another window, of a file that is no test: not offered.
     TGraph_Form* other = plot(loose);
