@@ -373,9 +373,12 @@ private:
     CurveRead* plotRead_ = nullptr;
     ReadProgress* plotReadProgress_ = nullptr;
     std::function<void()> afterReads_;
-    // Every graph window not yet closed; they have no parent, so they go with this window.
-    struct GraphWindows {
-        std::vector<QPointer<TGraph_Form>> list;
-        ~GraphWindows();
-    } graphs_;
+    // Windows without a parent: closed with this window (Application_CloseQuery) and
+    // deleted with it.
+    struct ParentlessWindows {
+        std::vector<QPointer<QWidget>> list;
+        ~ParentlessWindows();
+    };
+    ParentlessWindows graphs_;    // every graph window not yet closed
+    ParentlessWindows histories_; // one "Pack History" window per pack, once opened
 };

@@ -4,7 +4,6 @@
 #include "PackHistoryWindow.h"
 #include "PackStore.h"
 
-#include <QEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -12,50 +11,12 @@
 
 namespace {
 
-// The open histories, a child of the main window: their windows have no parent, so they
-// are closed when it is and deleted with it.
-class PackHistories : public QObject {
-public:
-    explicit PackHistories(QWidget* mainWindow) : QObject(mainWindow)
-    {
-        setObjectName(QStringLiteral("PackHistories"));
-        mainWindow->installEventFilter(this);
-    }
-    ~PackHistories() override
-    {
-        for (const auto& w : list)
-            delete w.data();
-    }
-
-    PackHistoryWindow* find(long long packId)
-    {
-        std::erase_if(list, [](const auto& w) { return w.isNull(); });
-        const auto it = std::find_if(list.begin(), list.end(),
-                                     [packId](const auto& w) { return w->packId() == packId; });
-        return it == list.end() ? nullptr : it->data();
-    }
-
-    std::vector<QPointer<PackHistoryWindow>> list;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // Hidden by the program, not minimised by the desktop: the main window has closed.
-        if (event->type() == QEvent::Hide && !event->spontaneous())
-            for (const auto& w : list)
-                if (w)
-                    w->close();
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-PackHistories* histories(TMain_Form* form, bool make)
+PackHistoryWindow* historyOf(const std::vector<QPointer<QWidget>>& open, long long packId)
 {
-    auto* found = form->findChild<PackHistories*>(QStringLiteral("PackHistories"),
-                                                  Qt::FindDirectChildrenOnly);
-    if (!found && make)
-        found = new PackHistories(form);
-    return found;
+    for (const auto& w : open)
+        if (auto* h = qobject_cast<PackHistoryWindow*>(w.data()); h && h->packId() == packId)
+            return h;
+    return nullptr;
 }
 
 } // namespace
@@ -75,15 +36,15 @@ void TMain_Form::showPackHistory(const QString& serial)
             QStringLiteral("The pack store has no pack %1.").arg(serial.trimmed()).toStdString());
         return;
     }
-    PackHistories* open = histories(this, true);
-    PackHistoryWindow* window = open->find(pack.value()->id);
+    std::erase_if(histories_.list, [](const auto& w) { return w.isNull(); });
+    PackHistoryWindow* window = historyOf(histories_.list, pack.value()->id);
     if (!window) {
         auto made = std::make_unique<PackHistoryWindow>(*this, *pack.value());
         // Nothing to show without its tests: the failure is said, and no window opens.
         if (!made->load(*pack.value()))
             return;
         window = made.release();
-        open->list.emplace_back(window);
+        histories_.list.emplace_back(window);
     } else {
         window->load(*pack.value());
     }
@@ -94,9 +55,7 @@ void TMain_Form::showPackHistory(const QString& serial)
 
 void TMain_Form::packTestsChanged(long long packId)
 {
-    PackHistories* open = histories(this, false);
-    if (!open)
-        return;
-    if (PackHistoryWindow* window = open->find(packId); window && window->isVisible())
+    if (PackHistoryWindow* window = historyOf(histories_.list, packId);
+        window && window->isVisible())
         window->reload();
 }

@@ -20,10 +20,10 @@
 #include <cstdio>
 #include <utility>
 
-TMain_Form::GraphWindows::~GraphWindows()
+TMain_Form::ParentlessWindows::~ParentlessWindows()
 {
-    for (const auto& graph : list)
-        delete graph.data();
+    for (const auto& window : list)
+        delete window.data();
 }
 
 std::optional<QString> TMain_Form::chooseVoltFile()
@@ -279,7 +279,8 @@ void TMain_Form::Application_CloseQuery()
     for (const QString& left : workingCopies_.deleteAll())
         std::fprintf(stderr, "Cannot delete the working copy %s\n",
                      qPrintable(QDir::toNativeSeparators(left)));
-    for (const auto& graph : graphs_.list)
-        if (graph)
-            graph->close();
+    for (const ParentlessWindows* windows : {&graphs_, &histories_})
+        for (const auto& window : windows->list)
+            if (window)
+                window->close();
 }
