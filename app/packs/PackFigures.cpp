@@ -64,6 +64,16 @@ bool inTrend(const PackTest& t)
     return t.stage == QLatin1String("Dsch") && t.ratedMah > 0;
 }
 
+QString cellsText(int cells)
+{
+    return cells == 1 ? QStringLiteral("1 cell") : QStringLiteral("%1 cells").arg(cells);
+}
+
+QString testsText(int tests)
+{
+    return tests == 1 ? QStringLiteral("1 test") : QStringLiteral("%1 tests").arg(tests);
+}
+
 double dayOf(const PackTest& t)
 {
     return analysis::dayNumber(

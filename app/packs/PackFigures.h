@@ -33,6 +33,10 @@ void judge(records::PackTest& test, const records::Pack& pack, int ratedMah,
 // are shown in it, never fitted).
 bool inTrend(const records::PackTest& test);
 
+// "1 cell", "6 cells"; "1 test", "12 tests": as the windows count them.
+QString cellsText(int cells);
+QString testsText(int tests);
+
 // The trend's date of a test: its start.
 double dayOf(const records::PackTest& test);
 QDate dateOfDay(double day); // the local date of a day number

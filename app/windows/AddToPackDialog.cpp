@@ -18,15 +18,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace {
-
-QString cellsOf(int n)
-{
-    return n == 1 ? QStringLiteral("1 cell") : QStringLiteral("%1 cells").arg(n);
-}
-
-} // namespace
-
 AddToPackDialog::AddToPackDialog(QWidget* above, const QStringList& files,
                                  std::vector<records::Pack> known, std::optional<int> ratedMah)
     : QDialog(nullptr), above_(above), known_(std::move(known))
@@ -140,10 +131,10 @@ void AddToPackDialog::serialChanged()
     else if (pack->ratedMah > 0)
         Pack_StaticText->setText(QStringLiteral("A known pack: %1 mAh rated, %2.")
                                      .arg(pack->ratedMah)
-                                     .arg(cellsOf(pack->cells)));
+                                     .arg(packs::cellsText(pack->cells)));
     else
         Pack_StaticText->setText(QStringLiteral("A known pack: rated capacity not known, %1.")
-                                     .arg(cellsOf(pack->cells)));
+                                     .arg(packs::cellsText(pack->cells)));
     OK_Button->setEnabled(!serial.isEmpty());
 }
 
@@ -171,14 +162,6 @@ void AddToPackDialog::showEvent(QShowEvent* event)
     activateWindow();
 }
 
-namespace {
-QString testsText(int n)
-{
-    return n == 1 ? QStringLiteral("1 test") : QStringLiteral("%1 tests").arg(n);
-}
-
-} // namespace
-
 AddToPackOutcome addFilesToPack(records::PackStore& store, const QStringList& files,
                                 const AddToPackAnswer& answer)
 {
@@ -194,7 +177,7 @@ AddToPackOutcome addFilesToPack(records::PackStore& store, const QStringList& fi
     AddToPackOutcome outcome{{}, imported->pack.id, imported->added()};
     const auto already = static_cast<int>(imported->files.size()) - outcome.added;
     outcome.message = QStringLiteral("Pack %1: %2 added, %3 already there.")
-                          .arg(imported->pack.serial, testsText(outcome.added))
+                          .arg(imported->pack.serial, packs::testsText(outcome.added))
                           .arg(already);
     for (const packs::ImportedFile& f : imported->files)
         if (f.test.packId != imported->pack.id)

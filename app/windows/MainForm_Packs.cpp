@@ -39,20 +39,15 @@ std::optional<int> itemOf(const config::ListDef& list, int value)
     return std::nullopt;
 }
 
-QString cellsText(int cells)
-{
-    return cells == 1 ? QStringLiteral("1 cell") : QStringLiteral("%1 cells").arg(cells);
-}
-
 QString packSummary(const records::Pack& p, int tests)
 {
     QStringList parts;
     if (!p.description.isEmpty())
         parts << p.description;
-    parts << records::chemistryText(p.chemistry) << cellsText(p.cells);
+    parts << records::chemistryText(p.chemistry) << packs::cellsText(p.cells);
     parts << (p.ratedMah > 0 ? QStringLiteral("%1 mAh").arg(p.ratedMah)
                              : QStringLiteral("rated mAh not known"));
-    parts << (tests == 1 ? QStringLiteral("1 test") : QStringLiteral("%1 tests").arg(tests));
+    parts << packs::testsText(tests);
     if (p.retired())
         parts << QStringLiteral("retired");
     return parts.join(QStringLiteral(", "));
@@ -179,16 +174,16 @@ void TMain_Form::packChosen(int b)
                        .arg(pack->serial,
                             pack->ratedMah > 0 ? QStringLiteral("rated %1 mAh").arg(pack->ratedMah)
                                                : QStringLiteral("of a rated capacity not known"),
-                            cellsText(pack->cells))
+                            packs::cellsText(pack->cells))
                        .arg(b + 1)
                        .arg(capacity)
-                       .arg(cellsText(cells));
+                       .arg(packs::cellsText(cells));
     if (capacityDiffers && !capacityItem)
         text += QStringLiteral(" %1 mAh is not in the capacity list: the capacity stays.")
                     .arg(pack->ratedMah);
     if (pack->cells != cells && !cellsItem)
         text += QStringLiteral(" %1 is not in the cells list: the cells stay.")
-                    .arg(cellsText(pack->cells));
+                    .arg(packs::cellsText(pack->cells));
     if (!capacityItem && (pack->cells == cells || !cellsItem)) {
         platform_.prompts->message(text.toStdString());
         return;
