@@ -150,18 +150,6 @@ protected:
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
     }
 
-    static void fire(QTimer* timer) { ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout")); }
-    void tickAt(std::int64_t ms)
-    {
-        ASSERT_GE(ms, rig.clock.now());
-        rig.clock.advance(ms - rig.clock.now());
-        fire(form->Volt_Read_Timer);
-    }
-    void switchCapture(bool on)
-    {
-        ASSERT_NE(form->Capture_Voltage_File_CheckBox->isChecked(), on);
-        ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->Capture_Voltage_File_CheckBox));
-    }
     QStringList voltageFiles() const
     {
         return QDir(dir.path()).entryList({QStringLiteral("Bat*.txt")}, QDir::Files, QDir::Name);

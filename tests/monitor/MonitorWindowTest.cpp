@@ -174,19 +174,6 @@ protected:
     }
 
     void readManually() { ASSERT_NO_FATAL_FAILURE(clickButton(form->ReadVI_BitButton)); }
-    // A tick as the timer delivers it: through the window's connection and the gate.
-    static void fire(QTimer* timer) { ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout")); }
-    void tickAt(std::int64_t ms)
-    {
-        ASSERT_GE(ms, rig.clock.now());
-        rig.clock.advance(ms - rig.clock.now());
-        fire(form->Volt_Read_Timer);
-    }
-    void switchCapture(bool on)
-    {
-        ASSERT_NE(form->Capture_Voltage_File_CheckBox->isChecked(), on);
-        ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->Capture_Voltage_File_CheckBox));
-    }
 
     // The name a file started at virtual time `ms` gets, from the local date and time.
     QString fileNameAt(const char* prefix, std::int64_t ms) const

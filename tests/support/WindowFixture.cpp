@@ -21,6 +21,7 @@
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 void PrintTo(const QString& s, std::ostream* os)
 {
@@ -117,6 +118,24 @@ void SimWindowTest::startWindows(const sim::DeviceOptions& options)
     if (!rig.otherBackend) {
         ASSERT_NE(rig.serial, nullptr);
     }
+}
+
+void SimWindowTest::fire(QTimer* timer)
+{
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+}
+
+void SimWindowTest::tickAt(std::int64_t ms)
+{
+    ASSERT_GE(ms, rig.clock.now());
+    rig.clock.advance(ms - rig.clock.now());
+    fire(form->Volt_Read_Timer);
+}
+
+void SimWindowTest::switchCapture(bool on)
+{
+    ASSERT_NE(form->Capture_Voltage_File_CheckBox->isChecked(), on);
+    ASSERT_NO_FATAL_FAILURE(clickCheckBox(form->Capture_Voltage_File_CheckBox));
 }
 
 void SimWindowTest::startWindowsOnScriptedLine(std::deque<std::string> answers)

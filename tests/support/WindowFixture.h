@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <ostream>
@@ -117,6 +118,13 @@ public:
     sim::DeviceModel& device() { return rig.serial->model(); }
     // The line of the last startWindowsOnScriptedLine.
     ScriptedSerialBackend& scriptedLine() { return *scriptedLine_; }
+
+    // A tick as the timer delivers it: through the window's connection and the gate.
+    static void fire(QTimer* timer);
+    // The capture's tick at virtual time `ms`, not before now.
+    void tickAt(std::int64_t ms);
+    // "Capture Voltage File" clicked into the state `on`, from the other one.
+    void switchCapture(bool on);
 
     SimPlatform rig; // their serial component owns rig.serial and refers to rig.clock
 
