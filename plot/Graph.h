@@ -51,6 +51,15 @@ struct PlotServices {
     // The serial of the pack that file is a test of; none when it is no pack's or there is no
     // store. Asked as the menu opens. No "Pack History..." entry unless set.
     std::function<std::optional<QString>(const QString& file)> packOfFile;
+    // "Test Report...": the "Test Record" asked before the save dialog, of the window's files;
+    // none: cancelled. Unless set, the report is asked with nothing typed.
+    std::function<std::optional<report::Request>(QWidget* graph, const QStringList& files)>
+        askTestRecord;
+    // Completes the window's report for the shop (the figures from its files, the pack from
+    // the store), numbers it and stores it before it is written: the reason it could not, or
+    // an empty text. Unless set, the report is written as the window makes it.
+    std::function<QString(report::Document& document, const report::Request& request)>
+        recordReport;
 };
 
 // The graph window: the chart of one plotted voltage file and the curves added to it.

@@ -68,6 +68,17 @@ public:
     // Each pack's newest test, for the packs that have one, by serial.
     Result<std::vector<PackTest>> lastTests();
 
+    // Numbers the report (the year it was made in, then the next serial of that year: never
+    // one given before, whichever programs ask at once) and stores it, in one transaction.
+    // The number and id given are ignored and come back set.
+    Result<Report> addReport(const Report& report);
+    // The report of that number, inputs included; none when there is none.
+    Result<std::optional<Report>> report(const QString& number);
+    // A pack's reports, newest first, without their inputs (a history lists them).
+    Result<std::vector<Report>> reportsOf(long long packId);
+    // The newest report of all, inputs included: what the next report's fields start from.
+    Result<std::optional<Report>> lastReport();
+
 private:
     PackStore(QString path, QString connection, StoreOptions options);
     Result<Done> prepare();

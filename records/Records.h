@@ -52,4 +52,18 @@ struct PackTest {
     friend bool operator==(const PackTest&, const PackTest&) = default;
 };
 
+// A numbered test report with what it was made from: enough to make the same PDF again.
+struct Report {
+    long long id = 0;
+    QString number;       // "CC-2027-000123": given by the store as it stores the report
+    long long packId = 0; // 0: a report of no pack
+    QDateTime made;       // the number's year is the year it was made in
+    QString inputs;       // the report's document as the report writes it down (JSON)
+
+    friend bool operator==(const Report&, const Report&) = default;
+};
+
+// "CC-YYYY-NNNNNN": the letters, the year and its serial, six digits at least.
+QString reportNumber(int year, long long serial);
+
 } // namespace records
