@@ -254,6 +254,12 @@ std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qrea
     for (qreal w : widths)
         total += w;
     const auto narrowable = [&](std::size_t c) { return c >= whole.size() || !whole[c]; };
+    // The layout's advance of a long text can exceed the metrics' by a fraction.
+    for (std::size_t c = 0; c < columns; ++c)
+        if (!narrowable(c)) {
+            widths[c] += 1;
+            wanted[c] = std::max(wanted[c], widths[c]);
+        }
     while (total > width() + 0.01) {
         std::optional<std::size_t> widest;
         for (std::size_t c = 0; c < columns; ++c)
@@ -565,10 +571,10 @@ Table conditionsTableOf(const Document& d)
 }
 
 // One row a curve with the shop's figures; the columns none has a figure for left out.
-Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned)
+Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned, std::vector<bool>* whole)
 {
-    const QStringList header{QStringLiteral("Curve"),
-                             QStringLiteral("Stage"),
+    // The stage and its times tell the curves apart; their names would leave no room.
+    const QStringList header{QStringLiteral("Stage"),
                              QStringLiteral("Start"),
                              QStringLiteral("End"),
                              QStringLiteral("Mean current (mA)"),
@@ -578,8 +584,9 @@ Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned)
                              QStringLiteral("Time to end voltage"),
                              QStringLiteral("Capacity, integrated (mAh)"),
                              QStringLiteral("Capacity, time method (mAh)")};
-    const std::vector<bool> right{false, false, false, false, true, true,
-                                  true,  true,  false, true,  true};
+    const std::vector<bool> right{false, false, false, true, true, true, true, false, true, true};
+    const std::vector<bool> dates{false, true,  true,  false, false,
+                                  false, false, false, false, false};
     std::vector<std::vector<std::optional<QString>>> rows;
     for (const Curve& c : d.curves) {
         if (c.stage.isEmpty() && !c.start.isValid() && !c.end.isValid() && !c.endVoltsPerCell &&
@@ -590,35 +597,34 @@ Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned)
             if (!text.isEmpty())
                 row[column] = text;
         };
-        set(0, c.name);
-        set(1, c.stage);
+        set(0, c.stage);
         if (c.start.isValid())
-            set(2, dateTimeText(c.start));
+            set(1, dateTimeText(c.start));
         if (c.end.isValid())
-            set(3, dateTimeText(c.end));
+            set(2, dateTimeText(c.end));
         const auto& mean = c.statistics.meanMilliamps;
         if (mean) {
-            set(4, QString::fromStdString(plot::milliampsText(mean)));
+            set(3, QString::fromStdString(plot::milliampsText(mean)));
             if (c.ratedMah && *c.ratedMah > 0)
-                set(5, QLocale::c().toString(*mean / *c.ratedMah, 'f', 2) + QStringLiteral(" C"));
+                set(4, QLocale::c().toString(*mean / *c.ratedMah, 'f', 2) + QStringLiteral(" C"));
         }
         if (c.endVoltsPerCell) {
-            set(6, QLocale::c().toString(*c.endVoltsPerCell, 'f', 2));
+            set(5, QLocale::c().toString(*c.endVoltsPerCell, 'f', 2));
             if (c.cells && *c.cells > 0)
-                set(7, QLocale::c().toString(*c.endVoltsPerCell * *c.cells, 'f', 2));
+                set(6, QLocale::c().toString(*c.endVoltsPerCell * *c.cells, 'f', 2));
         }
         if (c.secondsToEndVolts) {
-            set(8, c.endVoltsReached ? durationWords(*c.secondsToEndVolts)
+            set(7, c.endVoltsReached ? durationWords(*c.secondsToEndVolts)
                                      : QStringLiteral("not reached: stage end ") +
                                            durationWords(*c.secondsToEndVolts));
             if (mean) {
                 // As maintenance manuals compute it: the time to the end voltage times the
                 // current; a stage that ended first gave at least that.
                 const QString figure = mah(*c.secondsToEndVolts / 3600 * *mean);
-                set(10, c.endVoltsReached ? figure : QStringLiteral("at least ") + figure);
+                set(9, c.endVoltsReached ? figure : QStringLiteral("at least ") + figure);
             }
         }
-        set(9, mah(c.statistics.milliampHours));
+        set(8, mah(c.statistics.milliampHours));
         rows.push_back(std::move(row));
     }
     Table t{QStringLiteral("Stages"), {}, {}};
@@ -629,9 +635,11 @@ Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned)
         if (std::any_of(rows.begin(), rows.end(), [col](const auto& r) { return r[col]; }))
             columns.push_back(col);
     rightAligned->clear();
+    whole->clear();
     for (std::size_t col : columns) {
         t.header << header[static_cast<qsizetype>(col)];
         rightAligned->push_back(right[col]);
+        whole->push_back(dates[col]);
     }
     for (const auto& r : rows) {
         QStringList cells;
@@ -711,9 +719,9 @@ void layOut(Pages& pages, const Document& d)
         pages.space(pages.lineHeight(pages.body()) * 0.3);
         pages.paragraph(unknownRatedText(unknown, d.curves.size()), pages.body());
     }
-    std::vector<bool> stageFigures;
-    if (const Table stages = stagesTableOf(d, &stageFigures); !stages.rows.empty())
-        pages.table(stages, stageFigures);
+    std::vector<bool> stageFigures, stageDates;
+    if (const Table stages = stagesTableOf(d, &stageFigures, &stageDates); !stages.rows.empty())
+        pages.table(stages, stageFigures, stageDates);
 
     if (const auto& p = d.pack) {
         pages.heading(QStringLiteral("Pack history"), pages.lineHeight(pages.body()));
