@@ -784,7 +784,7 @@ QString writeReport(const Document& d, const QString& out)
     {
         QPdfWriter pdf(&file);
         pdf.setResolution(96);
-        pdf.setPageSize(QPageSize(pageSizeFor(QLocale())));
+        pdf.setPageSize(QPageSize(d.pageSize.value_or(pageSizeFor(QLocale()))));
         pdf.setPageMargins(QMarginsF(15, 15, 15, 12), QPageLayout::Millimeter);
         const QString name =
             d.record.number.isEmpty() ? kTitle : kTitle + QLatin1Char(' ') + d.record.number;

@@ -133,6 +133,9 @@ struct Document {
 
     TestRecord record;
     std::optional<PackSection> pack; // none: the report names no pack
+
+    // The paper; none: the locale's. A reprint takes the paper the report was made on.
+    std::optional<QPageSize::PageSizeId> pageSize;
 };
 
 // The document written down whole but for its number and drawChart (the chart goes as its

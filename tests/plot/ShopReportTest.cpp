@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -92,6 +93,17 @@ std::vector<QString> pageTexts(const QString& pdf)
     for (int p = 1; p <= n; ++p)
         pages.push_back(pdfText(pdf, p, p));
     return pages;
+}
+
+// The paper, as pdfinfo names it.
+QString paperOf(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(60000);
+    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+(.*)\\n"))
+                       .match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
 // The lines of a page that have text, trimmed.
@@ -420,7 +432,17 @@ TEST_F(ShopReportTest, TheInputsWrittenDownMakeTheSameReportPageByPage)
     d.curves[1].ratedMah = 2000.0 / 3;
     d.record.ambientCelsius = 23.456789012345678;
     d.made = QDateTime(QDate(2027, 1, 2), QTime(10, 15, 30, 123));
+    // Made where the paper is Letter, made again where it is A4.
+    const QLocale before;
+    struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{before};
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString first = dir.filePath(QStringLiteral("first.pdf"));
+    ASSERT_EQ(report::writeReport(d, first), QString());
     const QString inputs = report::documentInputs(d);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
     EXPECT_FALSE(inputs.contains("CC-2027-000123")) << "the number is the store's, not an input";
 
     std::optional<report::Document> back = report::documentFromInputs(inputs);
@@ -437,9 +459,7 @@ TEST_F(ShopReportTest, TheInputsWrittenDownMakeTheSameReportPageByPage)
     EXPECT_EQ(back->record, d.record);
     EXPECT_EQ(report::documentInputs(*back), inputs);
 
-    const QString first = dir.filePath(QStringLiteral("first.pdf"));
     const QString again = dir.filePath(QStringLiteral("again.pdf"));
-    ASSERT_EQ(report::writeReport(d, first), QString());
     // The window and its files gone: the inputs alone.
     delete window.data();
     ASSERT_TRUE(QFile::remove(charge));
@@ -450,6 +470,8 @@ TEST_F(ShopReportTest, TheInputsWrittenDownMakeTheSameReportPageByPage)
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t p = 0; p < a.size(); ++p)
         EXPECT_EQ(a[p], b[p]) << "page " << p + 1;
+    EXPECT_EQ(paperOf(first), QStringLiteral("612 x 792 pts (letter)"));
+    EXPECT_EQ(paperOf(again), paperOf(first));
     // The chart is there in both, in its colours.
     const QImage chart = pdfPage(again, 1, 96);
     ASSERT_FALSE(chart.isNull());
@@ -565,6 +587,8 @@ TEST_F(ShopReportTest, MalformedInputsAreNone)
          inObject("run", "capacityMah", QJsonArray{2000, QJsonValue(), 1000})},
         {"a log as a list", inObject("run", "log", QJsonArray{})},
         {"a chart size as text", top("chartSize", "900x600")},
+        {"a paper of no name", top("pageSize", "Huge")},
+        {"no paper", top("pageSize", gone)},
     };
     for (const auto& c : cases) {
         QJsonObject o = valid;
