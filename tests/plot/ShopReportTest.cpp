@@ -9,6 +9,8 @@
 #include "TestReport.h"
 #include "WorkingCopies.h"
 
+#include <qcustomplot.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -657,6 +659,32 @@ TEST(ShopReport, LongTablesSplitWithTheirHeaderRepeated)
         EXPECT_EQ(rows, kRows);
         EXPECT_GE(pagesWithRows, 2);
     }
+}
+
+// Counting the pages lays the report out once more but leaves the chart out, and a chart
+// drawn once is played from its picture: drawing it is most of a report's time.
+TEST(ShopReport, TheChartIsDrawnOnceForAReportAndNotAtAllFromItsPicture)
+{
+    QTemporaryDir dir;
+    int draws = 0;
+    report::Document d;
+    d.made = QDateTime(QDate(2027, 1, 2), QTime(12, 0));
+    d.chartSize = QSizeF(766, 513);
+    d.drawChart = [&draws](QCPPainter& p) {
+        ++draws;
+        p.setPen(QPen(Qt::red, 3));
+        p.drawLine(QLineF(0, 0, 766, 513));
+    };
+    const QString pdf = dir.filePath(QStringLiteral("drawn.pdf"));
+    ASSERT_EQ(report::writeReport(d, pdf), QString());
+    EXPECT_EQ(draws, 1);
+    report::recordChart(d);
+    EXPECT_EQ(draws, 2);
+    ASSERT_FALSE(d.chartPicture.isEmpty());
+    ASSERT_EQ(report::writeReport(d, pdf), QString());
+    EXPECT_EQ(draws, 2) << "played from the picture";
+    if (const std::string why = testplatform::pdfToolsUnavailable(); why.empty())
+        EXPECT_GT(simtest::pixelsNear(pdfPage(pdf, 1, 96), QColor(255, 0, 0), 60), 200);
 }
 
 TEST(ShopReport, DispositionsHaveOneKeyAndOneTextEach)
