@@ -683,8 +683,9 @@ TEST(ShopReport, TheChartIsDrawnOnceForAReportAndNotAtAllFromItsPicture)
     ASSERT_FALSE(d.chartPicture.isEmpty());
     ASSERT_EQ(report::writeReport(d, pdf), QString());
     EXPECT_EQ(draws, 2) << "played from the picture";
-    if (const std::string why = testplatform::pdfToolsUnavailable(); why.empty())
+    if (const std::string why = testplatform::pdfToolsUnavailable(); why.empty()) {
         EXPECT_GT(simtest::pixelsNear(pdfPage(pdf, 1, 96), QColor(255, 0, 0), 60), 200);
+    }
 }
 
 TEST(ShopReport, DispositionsHaveOneKeyAndOneTextEach)
