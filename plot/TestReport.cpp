@@ -192,11 +192,14 @@ public:
         line(text, f, QColor(0, 0, 128));
     }
 
-    // `whole`: the columns never narrowed below their widest cell (a hash reads whole).
+    // How a column of a table too wide for the page gives way: `Cut`, where its widest cell
+    // wraps anywhere; `Words`, wrapped at its spaces before any column is cut; `Whole`, never
+    // (a hash reads whole).
+    enum class Fit { Cut, Words, Whole };
     void table(const Table& t, const std::vector<bool>& rightAligned,
-               const std::vector<bool>& whole = {});
+               const std::vector<Fit>& fits = {});
     std::vector<qreal> columnWidths(const Table& t, std::size_t columns, qreal pad,
-                                    const std::vector<bool>& whole) const;
+                                    const std::vector<Fit>& fits) const;
     void chart(const Document& d);
 
     const QFont& body() const { return body_; }
@@ -238,7 +241,7 @@ QString cellOf(const QStringList& row, std::size_t c)
 } // namespace
 
 std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qreal pad,
-                                       const std::vector<bool>& whole) const
+                                       const std::vector<Fit>& fits) const
 {
     // Each column as wide as its widest cell and its header's longest word; a header longer
     // than that wraps, and the widest column gives up room when the table is too wide.
@@ -250,20 +253,35 @@ std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qrea
             widths[c] = std::max(widths[c], textWidth(smallBold_, word) + 2 * pad);
         wanted[c] = std::max(widths[c], textWidth(smallBold_, cellOf(t.header, c)) + 2 * pad);
     }
-    qreal total = 0;
-    for (qreal w : widths)
-        total += w;
-    const auto narrowable = [&](std::size_t c) { return c >= whole.size() || !whole[c]; };
+    const auto fit = [&](std::size_t c) { return c < fits.size() ? fits[c] : Fit::Cut; };
     // The layout's advance of a long text can exceed the metrics' by a fraction.
     for (std::size_t c = 0; c < columns; ++c)
-        if (!narrowable(c)) {
+        if (fit(c) == Fit::Whole) {
             widths[c] += 1;
             wanted[c] = std::max(wanted[c], widths[c]);
         }
+    qreal total = 0;
+    for (qreal w : widths)
+        total += w;
+    for (std::size_t c = 0; c < columns && total > width() + 0.01; ++c) {
+        if (fit(c) != Fit::Words)
+            continue;
+        qreal longestWord = 0;
+        for (const QStringList& row : t.rows)
+            for (const QString& word : cellOf(row, c).split(QLatin1Char(' ')))
+                longestWord = std::max(longestWord, textWidth(small_, word) + 2 * pad);
+        for (const QString& word : cellOf(t.header, c).split(QLatin1Char(' ')))
+            longestWord = std::max(longestWord, textWidth(smallBold_, word) + 2 * pad);
+        const qreal cut = std::min(total - width(), widths[c] - longestWord);
+        if (cut > 0) {
+            widths[c] -= cut;
+            total -= cut;
+        }
+    }
     while (total > width() + 0.01) {
         std::optional<std::size_t> widest;
         for (std::size_t c = 0; c < columns; ++c)
-            if (narrowable(c) && (!widest || widths[c] > widths[*widest]))
+            if (fit(c) != Fit::Whole && (!widest || widths[c] > widths[*widest]))
                 widest = c;
         if (!widest)
             break;
@@ -282,14 +300,14 @@ std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qrea
 }
 
 void Pages::table(const Table& t, const std::vector<bool>& rightAligned,
-                  const std::vector<bool>& whole)
+                  const std::vector<Fit>& fits)
 {
     const qreal pad = 4;
     const auto columns = static_cast<std::size_t>(
         std::max<qsizetype>(t.header.size(), t.rows.empty() ? 0 : t.rows.front().size()));
     if (columns == 0)
         return;
-    const std::vector<qreal> widths = columnWidths(t, columns, pad, whole);
+    const std::vector<qreal> widths = columnWidths(t, columns, pad, fits);
     qreal total = 0;
     for (qreal w : widths)
         total += w;
@@ -430,7 +448,7 @@ QString unknownRatedText(const QStringList& unknown, std::size_t curves)
     return QStringLiteral("The rated capacity of ") + unknown.join(QStringLiteral(", ")) + none;
 }
 
-Table filesTableOf(const Document& d, std::vector<bool>* whole)
+Table filesTableOf(const Document& d, std::vector<Pages::Fit>* fits)
 {
     const bool hashes = std::any_of(d.curves.begin(), d.curves.end(),
                                     [](const Curve& c) { return !c.sha256.isEmpty(); });
@@ -446,7 +464,8 @@ Table filesTableOf(const Document& d, std::vector<bool>* whole)
             row << (c.sha256.isEmpty() ? QStringLiteral("-") : c.sha256);
         files.rows.push_back(row);
     }
-    *whole = {false, false, false, hashes};
+    *fits = {Pages::Fit::Cut, Pages::Fit::Cut, Pages::Fit::Cut,
+             hashes ? Pages::Fit::Whole : Pages::Fit::Cut};
     return files;
 }
 
@@ -571,10 +590,11 @@ Table conditionsTableOf(const Document& d)
 }
 
 // One row a curve with the shop's figures; the columns none has a figure for left out.
-Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned, std::vector<bool>* whole)
+Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned,
+                    std::vector<Pages::Fit>* fits)
 {
-    // The stage and its times tell the curves apart; their names would leave no room.
-    const QStringList header{QStringLiteral("Stage"),
+    const QStringList header{QStringLiteral("Curve"),
+                             QStringLiteral("Stage"),
                              QStringLiteral("Start"),
                              QStringLiteral("End"),
                              QStringLiteral("Mean current (mA)"),
@@ -584,8 +604,10 @@ Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned, std::vec
                              QStringLiteral("Time to end voltage"),
                              QStringLiteral("Capacity, integrated (mAh)"),
                              QStringLiteral("Capacity, time method (mAh)")};
-    const std::vector<bool> right{false, false, false, true, true, true, true, false, true, true};
-    const std::vector<bool> dates{false, true,  true,  false, false,
+    const std::vector<bool> right{false, false, false, false, true, true,
+                                  true,  true,  false, true,  true};
+    // A date and its time wrap at the space between them before a name is cut.
+    const std::vector<bool> words{false, false, true,  true,  false, false,
                                   false, false, false, false, false};
     std::vector<std::vector<std::optional<QString>>> rows;
     for (const Curve& c : d.curves) {
@@ -597,34 +619,35 @@ Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned, std::vec
             if (!text.isEmpty())
                 row[column] = text;
         };
-        set(0, c.stage);
+        set(0, c.name);
+        set(1, c.stage);
         if (c.start.isValid())
-            set(1, dateTimeText(c.start));
+            set(2, dateTimeText(c.start));
         if (c.end.isValid())
-            set(2, dateTimeText(c.end));
+            set(3, dateTimeText(c.end));
         const auto& mean = c.statistics.meanMilliamps;
         if (mean) {
-            set(3, QString::fromStdString(plot::milliampsText(mean)));
+            set(4, QString::fromStdString(plot::milliampsText(mean)));
             if (c.ratedMah && *c.ratedMah > 0)
-                set(4, QLocale::c().toString(*mean / *c.ratedMah, 'f', 2) + QStringLiteral(" C"));
+                set(5, QLocale::c().toString(*mean / *c.ratedMah, 'f', 2) + QStringLiteral(" C"));
         }
         if (c.endVoltsPerCell) {
-            set(5, QLocale::c().toString(*c.endVoltsPerCell, 'f', 2));
+            set(6, QLocale::c().toString(*c.endVoltsPerCell, 'f', 2));
             if (c.cells && *c.cells > 0)
-                set(6, QLocale::c().toString(*c.endVoltsPerCell * *c.cells, 'f', 2));
+                set(7, QLocale::c().toString(*c.endVoltsPerCell * *c.cells, 'f', 2));
         }
         if (c.secondsToEndVolts) {
-            set(7, c.endVoltsReached ? durationWords(*c.secondsToEndVolts)
+            set(8, c.endVoltsReached ? durationWords(*c.secondsToEndVolts)
                                      : QStringLiteral("not reached: stage end ") +
                                            durationWords(*c.secondsToEndVolts));
             if (mean) {
                 // As maintenance manuals compute it: the time to the end voltage times the
                 // current; a stage that ended first gave at least that.
                 const QString figure = mah(*c.secondsToEndVolts / 3600 * *mean);
-                set(9, c.endVoltsReached ? figure : QStringLiteral("at least ") + figure);
+                set(10, c.endVoltsReached ? figure : QStringLiteral("at least ") + figure);
             }
         }
-        set(8, mah(c.statistics.milliampHours));
+        set(9, mah(c.statistics.milliampHours));
         rows.push_back(std::move(row));
     }
     Table t{QStringLiteral("Stages"), {}, {}};
@@ -635,11 +658,11 @@ Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned, std::vec
         if (std::any_of(rows.begin(), rows.end(), [col](const auto& r) { return r[col]; }))
             columns.push_back(col);
     rightAligned->clear();
-    whole->clear();
+    fits->clear();
     for (std::size_t col : columns) {
         t.header << header[static_cast<qsizetype>(col)];
         rightAligned->push_back(right[col]);
-        whole->push_back(dates[col]);
+        fits->push_back(words[col] ? Pages::Fit::Words : Pages::Fit::Cut);
     }
     for (const auto& r : rows) {
         QStringList cells;
@@ -719,9 +742,10 @@ void layOut(Pages& pages, const Document& d)
         pages.space(pages.lineHeight(pages.body()) * 0.3);
         pages.paragraph(unknownRatedText(unknown, d.curves.size()), pages.body());
     }
-    std::vector<bool> stageFigures, stageDates;
-    if (const Table stages = stagesTableOf(d, &stageFigures, &stageDates); !stages.rows.empty())
-        pages.table(stages, stageFigures, stageDates);
+    std::vector<bool> stageFigures;
+    std::vector<Pages::Fit> stageFits;
+    if (const Table stages = stagesTableOf(d, &stageFigures, &stageFits); !stages.rows.empty())
+        pages.table(stages, stageFigures, stageFits);
 
     if (const auto& p = d.pack) {
         pages.heading(QStringLiteral("Pack history"), pages.lineHeight(pages.body()));
@@ -763,9 +787,9 @@ void layOut(Pages& pages, const Document& d)
         pages.heading(QStringLiteral("Log"), pages.lineHeight(pages.mono()));
         pages.paragraph(d.run.log, pages.mono());
     }
-    std::vector<bool> whole;
-    const Table files = filesTableOf(d, &whole);
-    pages.table(files, {false, false, true, false}, whole);
+    std::vector<Pages::Fit> fileFits;
+    const Table files = filesTableOf(d, &fileFits);
+    pages.table(files, {false, false, true, false}, fileFits);
 
     // Nothing can be added after it unseen.
     pages.space(pages.lineHeight(pages.body()) * 0.6);

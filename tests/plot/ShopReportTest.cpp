@@ -108,6 +108,25 @@ QString paperOf(const QString& pdf)
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
+// A table's row: its first line, starting with `prefix`, and those its wrapped cells go on
+// to, up to the next row or the table's end; blanks squeezed.
+QStringList rowOf(const QString& table, const QString& prefix)
+{
+    QStringList row;
+    for (const QString& l : table.split(QLatin1Char('\n'))) {
+        const QString line = l.simplified();
+        if (row.isEmpty()) {
+            if (line.startsWith(prefix))
+                row << line;
+        } else if (line.isEmpty() || line.startsWith(QStringLiteral("Bat"))) {
+            break;
+        } else {
+            row << line;
+        }
+    }
+    return row;
+}
+
 // The lines of a page that have text, trimmed.
 QStringList linesOf(const QString& page)
 {
@@ -268,23 +287,40 @@ TEST_F(ShopReportTest, EveryFieldGivenIsShownWithItsFiguresAndEveryPageIsNumbere
     const report::Curve& e = d.curves[1];
     ASSERT_TRUE(c.statistics.meanMilliamps && e.statistics.meanMilliamps);
     const double cMean = *c.statistics.meanMilliamps, eMean = *e.statistics.meanMilliamps;
-    const QString start = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    const QRegularExpression chargeRow(
-        "\\n\\s*Charge\\s+" + esc(c.start.toString(start)) + "\\s+" + esc(c.end.toString(start)) +
-        "\\s+" + printed("%.0f", cMean) + "\\s+" + printed("%.2f", cMean / 2000) +
-        " C\\s+-\\s+-\\s+-\\s+" + printed("%.0f", c.statistics.milliampHours) + "\\s+-\\s*\\n");
-    EXPECT_TRUE(text.contains(chargeRow)) << chargeRow.pattern().toStdString() << " in\n"
-                                          << text.toStdString();
-    const QRegularExpression dischargeRow(
-        "\\n\\s*Discharge\\s+" + esc(e.start.toString(start)) + "\\s+" +
-        esc(e.end.toString(start)) + "\\s+" + printed("%.0f", eMean) + "\\s+" +
+    // A row's figures on its first line; a date and its time may go on two.
+    const QString stages = text.mid(text.indexOf("\nStages"));
+    const QString date = QStringLiteral("yyyy-MM-dd");
+    const QStringList chargeRow = rowOf(stages, "Bat1_Chrg_");
+    ASSERT_FALSE(chargeRow.isEmpty()) << stages.toStdString();
+    const QRegularExpression chargeFigures(
+        "^Bat1_Chrg_\\S*\\s+Charge\\s+" + esc(c.start.toString(date)) + "\\s+" +
+        esc(c.end.toString(date)) + "\\s+" + printed("%.0f", cMean) + "\\s+" +
+        printed("%.2f", cMean / 2000) + " C\\s+-\\s+-\\s+-\\s+" +
+        printed("%.0f", c.statistics.milliampHours) + "\\s+-$");
+    EXPECT_TRUE(chargeRow.front().contains(chargeFigures))
+        << chargeFigures.pattern().toStdString() << " in\n"
+        << stages.toStdString();
+    const QStringList dischargeRow = rowOf(stages, "Bat1_Dsch_");
+    ASSERT_FALSE(dischargeRow.isEmpty()) << stages.toStdString();
+    const QRegularExpression dischargeFigures(
+        "^Bat1_Dsch_\\S*\\s+Discharge\\s+" + esc(e.start.toString(date)) + "\\s+" +
+        esc(e.end.toString(date)) + "\\s+" + printed("%.0f", eMean) + "\\s+" +
         printed("%.2f", eMean / 2000) + " C\\s+" + printed("%.2f", *e.endVoltsPerCell) + "\\s+" +
         printed("%.2f", *e.endVoltsPerCell * *e.cells) + "\\s+" +
         esc(hoursAndMinutes(*e.secondsToEndVolts)) + "\\s+" +
         printed("%.0f", e.statistics.milliampHours) + "\\s+" +
-        printed("%.0f", *e.secondsToEndVolts / 3600 * eMean) + "\\s*\\n");
-    EXPECT_TRUE(text.contains(dischargeRow)) << dischargeRow.pattern().toStdString() << " in\n"
-                                             << text.toStdString();
+        printed("%.0f", *e.secondsToEndVolts / 3600 * eMean) + "$");
+    EXPECT_TRUE(dischargeRow.front().contains(dischargeFigures))
+        << dischargeFigures.pattern().toStdString() << " in\n"
+        << stages.toStdString();
+    const auto holds = [](const QStringList& row, const QDateTime& t) {
+        const QStringList words = row.join(' ').split(' ', Qt::SkipEmptyParts);
+        return words.contains(t.toString("yyyy-MM-dd")) && words.contains(t.toString("HH:mm:ss"));
+    };
+    for (const QDateTime& t : {c.start, c.end})
+        EXPECT_TRUE(holds(chargeRow, t)) << t.toString().toStdString();
+    for (const QDateTime& t : {e.start, e.end})
+        EXPECT_TRUE(holds(dischargeRow, t)) << t.toString().toStdString();
 
     // The pack's history, the result, the hashes.
     EXPECT_TRUE(text.contains("Attempt 3 of 7 recorded tests"));
@@ -403,7 +439,7 @@ TEST(ShopReport, StagesShowTheTimeToTheEndVoltageOrThatItWasNotReached)
         const QString pdf = dir.filePath(QStringLiteral("stages.pdf"));
         ASSERT_EQ(report::writeReport(d, pdf), QString());
         const QString text = pdfText(pdf);
-        QString row = "\\n\\s*Discharge\\s+400\\s+0.20 C\\s+1.00\\s+";
+        QString row = "\\n\\s*Bat1_Dsch_\\S*\\s+Discharge\\s+400\\s+0.20 C\\s+1.00\\s+";
         if (k.packVolts)
             row += esc(QString::fromUtf8(k.packVolts)) + "\\s+";
         if (k.time)
@@ -635,10 +671,10 @@ TEST(ShopReport, LongTablesSplitWithTheirHeaderRepeated)
                 c.start = QDateTime(QDate(2027, 1, 2), QTime(0, 0)).addSecs(600 * i);
                 d.curves.push_back(c);
             }
-            header.setPattern(QStringLiteral("Stage\\s+Start"));
-            row.setPattern(
-                QStringLiteral("^\\s*(Charge|Discharge)\\s+2027-\\d\\d-\\d\\d \\d\\d:\\d\\d:00"
-                               "\\s+\\d+\\s*$"));
+            header.setPattern(QStringLiteral("Curve\\s+Stage\\s+Start"));
+            row.setPattern(QStringLiteral("^\\s*stage\\d{3}\\.txt\\s+(Charge|Discharge)\\s+2027-"
+                                          "\\d\\d-\\d\\d \\d\\d:\\d\\d:00"
+                                          "\\s+\\d+\\s*$"));
         }
         const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
         ASSERT_EQ(report::writeReport(d, pdf), QString());
