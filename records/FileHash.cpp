@@ -19,15 +19,14 @@ constexpr std::array<std::uint32_t, 8> kInitial = {0x6a09e667, 0xbb67ae85, 0x3c6
 
 Sha256Engine fastestSha256Engine()
 {
-    // Qt's took five times the work of a file's figures (measured); the CPU's is some ten
-    // times faster than Qt's.
+    // Asked once: under a virtual machine each question to the CPU traps to the host.
     static const bool cpu = sha256cpu::available();
     return cpu ? Sha256Engine::Cpu : Sha256Engine::Qt;
 }
 
 Sha256::Sha256(Sha256Engine engine) : state_(kInitial)
 {
-    if (engine == Sha256Engine::Qt || !sha256cpu::available())
+    if (engine == Sha256Engine::Qt || fastestSha256Engine() == Sha256Engine::Qt)
         qt_.emplace(QCryptographicHash::Sha256);
 }
 

@@ -16,10 +16,13 @@ namespace packs {
 using records::PackTest;
 using records::Result;
 
-Result<PackTest> measureFile(const QString& path)
+Result<PackTest> measureFile(const QString& path, records::Sha256Engine engine)
 {
     QString error;
-    const auto statistics = curveStatisticsOfFile(path, &error);
+    // One read for the figures and the hash, not two.
+    records::Sha256 hash(engine);
+    const auto statistics =
+        curveStatisticsOfFile(path, &error, [&](std::string_view bytes) { hash.add(bytes); });
     if (!statistics)
         return Result<PackTest>::failure(error);
     const auto name = voltagefile::captureNameOf(QFileInfo(path).fileName().toStdString());
@@ -28,14 +31,11 @@ Result<PackTest> measureFile(const QString& path)
             QStringLiteral("Cannot tell when %1 started: its name is not a capture's "
                            "(Bat1_Dsch_DD-MM-YYYY_HHMMSS.txt).")
                 .arg(QDir::toNativeSeparators(path)));
-    const auto sha = records::sha256OfFile(path);
-    if (!sha)
-        return Result<PackTest>::failure(sha.error());
     const voltagefile::LocalDateTime& s = name->started;
     PackTest t;
     t.stage = QString::fromStdString(name->stage);
     t.filePath = QFileInfo(path).absoluteFilePath();
-    t.sha256 = *sha;
+    t.sha256 = hash.hex();
     t.start = QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second));
     t.end = t.start.addMSecs(std::llround(statistics->durationSeconds * 1000));
     t.records = statistics->records;

@@ -3,6 +3,7 @@
 // one place the command line and the windows measure, judge and forecast, by the code of
 // "Curve Statistics..." and the trend.
 
+#include "FileHash.h"
 #include "Records.h"
 #include "StoreResult.h"
 #include "Trend.h"
@@ -20,8 +21,9 @@ constexpr double kDefaultPassMark = 80.0;
 // The file's test, not yet of any pack: stage and start from its name (as the capture names
 // its files), the figures of its records, its SHA-256. Counted as whole: a file alone does
 // not tell a stage cut short. Fails, with the reason, when the file cannot be read or its
-// name is not a capture's.
-records::Result<records::PackTest> measureFile(const QString& path);
+// name is not a capture's. `engine` computes the SHA-256 (tests force Qt's).
+records::Result<records::PackTest>
+measureFile(const QString& path, records::Sha256Engine engine = records::fastestSha256Engine());
 
 // Makes `test` a test of `pack` judged against `ratedMah` (0: not known) and the pass mark:
 // percent of rated, and the verdict of a discharge (a pass mark judges what a pack gives
