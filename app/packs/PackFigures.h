@@ -8,6 +8,7 @@
 #include "StoreResult.h"
 #include "Trend.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,17 @@ constexpr double kDefaultPassMark = 80.0;
 // name is not a capture's. `engine` computes the SHA-256 (tests force Qt's).
 records::Result<records::PackTest>
 measureFile(const QString& path, records::Sha256Engine engine = records::fastestSha256Engine());
+
+// measureFile in two: all but the start and end, and then those. Every local time takes the
+// C library's time-zone lock (and a look at the zone's file), so an import of many files sets
+// the times on one thread while others read the files.
+records::Result<records::PackTest>
+measureFileContent(const QString& path,
+                   records::Sha256Engine engine = records::fastestSha256Engine());
+// The start a capture's file name gives; none when the name is not a capture's.
+std::optional<QDateTime> startOfFile(const QString& path);
+// The test's start, and its end from its duration.
+void setTimes(records::PackTest& test, const QDateTime& start);
 
 // Makes `test` a test of `pack` judged against `ratedMah` (0: not known) and the pass mark:
 // percent of rated, and the verdict of a discharge (a pass mark judges what a pack gives
