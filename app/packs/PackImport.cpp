@@ -15,10 +15,10 @@ namespace {
 using records::PackTest;
 using records::Result;
 
-// Each file's test, in the files' order: the files read and hashed on worker threads,
-// reading and hashing them one after the other was most of an import's time (measured);
-// meanwhile this thread sets the starts, whose local times would hold up the workers on the
-// C library's time-zone lock (a fifth of the import, measured).
+// Each file's test, in the files' order: the files read and hashed on worker threads, as
+// reading and hashing them one after the other was most of an import's time (measured).
+// Meanwhile this thread makes the starts: made by the workers, the local times held them up
+// on the C library's time-zone lock for as long as the reading took (measured).
 std::vector<Result<PackTest>> measureFiles(const QStringList& paths)
 {
     const auto count = static_cast<std::size_t>(paths.size());
