@@ -7,21 +7,30 @@
 #include <QFile>
 #include <QFileInfo>
 
-std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, QString* error)
+std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, QString* error,
+                                                           const ReadBytes& onBytes)
 {
     QFile file(path);
     plot::StatisticsAccumulator statistics;
+    const auto onLine = [&](std::string_view line) {
+        if (const auto r = plot::readingOf(line))
+            statistics.add(*r);
+    };
+    voltagefile::LineSplitter lines;
     const QString refused = openRegularFile(file, path);
     const QString failure = refused.isEmpty()
-                                ? readVoltageLines(file,
-                                                   [&](std::string_view line) {
-                                                       if (const auto r = plot::readingOf(line))
-                                                           statistics.add(*r);
-                                                   })
+                                ? readFileChunks(file,
+                                                 [&](std::string_view chunk) {
+                                                     if (onBytes)
+                                                         onBytes(chunk);
+                                                     lines.feed(chunk, onLine);
+                                                 })
                                 : QStringLiteral("Cannot read ") + QDir::toNativeSeparators(path) +
                                       QStringLiteral(": ") + refused;
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        lines.finish(onLine);
         return statistics.result();
+    }
     if (error)
         *error = failure;
     return std::nullopt;

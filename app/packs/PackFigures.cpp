@@ -16,10 +16,21 @@ namespace packs {
 using records::PackTest;
 using records::Result;
 
-Result<PackTest> measureFile(const QString& path)
+Result<PackTest> measureFile(const QString& path, records::Sha256Engine engine)
+{
+    Result<PackTest> t = measureFileContent(path, engine);
+    if (t)
+        setTimes(t.value(), *startOfFile(path));
+    return t;
+}
+
+Result<PackTest> measureFileContent(const QString& path, records::Sha256Engine engine)
 {
     QString error;
-    const auto statistics = curveStatisticsOfFile(path, &error);
+    // One read for the figures and the hash, not two.
+    records::Sha256 hash(engine);
+    const auto statistics =
+        curveStatisticsOfFile(path, &error, [&](std::string_view bytes) { hash.add(bytes); });
     if (!statistics)
         return Result<PackTest>::failure(error);
     const auto name = voltagefile::captureNameOf(QFileInfo(path).fileName().toStdString());
@@ -28,16 +39,10 @@ Result<PackTest> measureFile(const QString& path)
             QStringLiteral("Cannot tell when %1 started: its name is not a capture's "
                            "(Bat1_Dsch_DD-MM-YYYY_HHMMSS.txt).")
                 .arg(QDir::toNativeSeparators(path)));
-    const auto sha = records::sha256OfFile(path);
-    if (!sha)
-        return Result<PackTest>::failure(sha.error());
-    const voltagefile::LocalDateTime& s = name->started;
     PackTest t;
     t.stage = QString::fromStdString(name->stage);
     t.filePath = QFileInfo(path).absoluteFilePath();
-    t.sha256 = *sha;
-    t.start = QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second));
-    t.end = t.start.addMSecs(std::llround(statistics->durationSeconds * 1000));
+    t.sha256 = hash.hex();
     t.records = statistics->records;
     t.durationSeconds = statistics->durationSeconds;
     t.measuredMah = statistics->milliampHours;
@@ -45,6 +50,21 @@ Result<PackTest> measureFile(const QString& path)
     t.meanMilliamps = statistics->meanMilliamps.value_or(0);
     t.whole = true;
     return t;
+}
+
+std::optional<QDateTime> startOfFile(const QString& path)
+{
+    const auto name = voltagefile::captureNameOf(QFileInfo(path).fileName().toStdString());
+    if (!name)
+        return std::nullopt;
+    const voltagefile::LocalDateTime& s = name->started;
+    return QDateTime(QDate(s.year, s.month, s.day), QTime(s.hour, s.minute, s.second));
+}
+
+void setTimes(PackTest& t, const QDateTime& start)
+{
+    t.start = start;
+    t.end = start.addMSecs(std::llround(t.durationSeconds * 1000));
 }
 
 void judge(PackTest& t, const records::Pack& pack, int ratedMah, double passMarkPercent)

@@ -3,10 +3,12 @@
 // one place the command line and the windows measure, judge and forecast, by the code of
 // "Curve Statistics..." and the trend.
 
+#include "FileHash.h"
 #include "Records.h"
 #include "StoreResult.h"
 #include "Trend.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -20,8 +22,20 @@ constexpr double kDefaultPassMark = 80.0;
 // The file's test, not yet of any pack: stage and start from its name (as the capture names
 // its files), the figures of its records, its SHA-256. Counted as whole: a file alone does
 // not tell a stage cut short. Fails, with the reason, when the file cannot be read or its
-// name is not a capture's.
-records::Result<records::PackTest> measureFile(const QString& path);
+// name is not a capture's. `engine` computes the SHA-256 (tests force Qt's).
+records::Result<records::PackTest>
+measureFile(const QString& path, records::Sha256Engine engine = records::fastestSha256Engine());
+
+// measureFile in two: all but the start and end, and then those. Every local time takes the
+// C library's time-zone lock (and a look at the zone's file), so an import of many files sets
+// the times on one thread while others read the files.
+records::Result<records::PackTest>
+measureFileContent(const QString& path,
+                   records::Sha256Engine engine = records::fastestSha256Engine());
+// The start a capture's file name gives; none when the name is not a capture's.
+std::optional<QDateTime> startOfFile(const QString& path);
+// The test's start, and its end from its duration.
+void setTimes(records::PackTest& test, const QDateTime& start);
 
 // Makes `test` a test of `pack` judged against `ratedMah` (0: not known) and the pass mark:
 // percent of rated, and the verdict of a discharge (a pass mark judges what a pack gives

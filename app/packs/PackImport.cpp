@@ -15,8 +15,10 @@ namespace {
 using records::PackTest;
 using records::Result;
 
-// Each file's figures and SHA-256, in the files' order, read on worker threads: reading and
-// hashing the files one after the other was most of an import's time (measured).
+// Each file's test, in the files' order: the files read and hashed on worker threads, as
+// reading and hashing them one after the other was most of an import's time (measured).
+// Meanwhile this thread makes the starts: made by the workers, the local times held them up
+// on the C library's time-zone lock for as long as the reading took (measured).
 std::vector<Result<PackTest>> measureFiles(const QStringList& paths)
 {
     const auto count = static_cast<std::size_t>(paths.size());
@@ -24,7 +26,7 @@ std::vector<Result<PackTest>> measureFiles(const QStringList& paths)
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < count;)
-            measured[i].emplace(measureFile(paths[static_cast<qsizetype>(i)]));
+            measured[i].emplace(measureFileContent(paths[static_cast<qsizetype>(i)]));
     };
     const std::size_t threads =
         std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), count);
@@ -36,13 +38,21 @@ std::vector<Result<PackTest>> measureFiles(const QStringList& paths)
             break; // fewer threads, or this one alone
         }
     }
+    std::vector<std::optional<QDateTime>> starts;
+    starts.reserve(count);
+    for (const QString& path : paths)
+        starts.push_back(startOfFile(path));
     work();
     for (auto& w : workers)
         w.get();
     std::vector<Result<PackTest>> tests;
     tests.reserve(count);
-    for (auto& m : measured)
-        tests.push_back(std::move(*m));
+    for (std::size_t i = 0; i < count; ++i) {
+        Result<PackTest>& t = *measured[i];
+        if (t)
+            setTimes(t.value(), *starts[i]); // the name was a capture's, or the test failed
+        tests.push_back(std::move(t));
+    }
     return tests;
 }
 
