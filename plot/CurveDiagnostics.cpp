@@ -115,7 +115,7 @@ std::optional<WeakCell> weakCell(std::span<const Reading> records, std::span<con
         // From the nearer record first: the fall starts at the last record above it.
         for (int k = held - 1; k >= 0; --k) {
             const double from = *records[earlier[k]].volts;
-            if (from > endVolts && from - volts >= fall)
+            if (from - volts >= fall)
                 return WeakCell{earlier[k], charge[earlier[k]]};
         }
         if (volts <= endVolts)
