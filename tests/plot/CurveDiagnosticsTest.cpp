@@ -434,6 +434,55 @@ TEST_F(SimulatedFiles, TenHealthyDischargesRaiseNoWeakCell)
     }
 }
 
+TEST_F(SimulatedFiles, TheSimulatedWeakCellIsFlaggedAtTheFractionGivenWithinOneRecord)
+{
+    struct Case {
+        double fraction;
+        int centivoltsPerCell; // the end of discharge
+    };
+    // At 1.00 V a cell the pack of one cell fewer is at the end voltage from about half-way:
+    // the discharge ends in the fall.
+    const Case cases[] = {{0.1, 100}, {0.3, 100}, {0.45, 100}, {0.3, 80},
+                          {0.5, 80},  {0.7, 80},  {0.85, 80}};
+    for (const Case& c : cases) {
+        sim::DeviceOptions o = dischargeAt(400);
+        o.weakCellFraction = c.fraction;
+        set(o, sim::kFieldDischVolt1,
+            (c.centivoltsPerCell - sim::kVoltLimitListCentivolts.first) /
+                sim::kVoltLimitListCentivolts.step);
+        const std::vector<File> files =
+            job(o, "weak" + std::to_string(static_cast<int>(c.fraction * 100)) + "-" +
+                       std::to_string(c.centivoltsPerCell));
+        ASSERT_FALSE(files.empty());
+        SCOPED_TRACE(files[0].name + " with a weak cell at " + std::to_string(c.fraction));
+        const std::vector<Reading>& records = files[0].records;
+        const std::vector<double> charge = plot::chargeAxis(records);
+        const auto flag = plot::weakCell(records, charge, plot::kNickelCellVolts, endVolts(o));
+        ASSERT_TRUE(flag);
+
+        // When the model's weak cell is spent, stepped on a device of its own.
+        sim::DeviceModel model(o, 0);
+        const double full = model.battery(0).chargeMah();
+        std::int64_t spentMs = 0;
+        while (model.battery(0).weakCellCollapse() == 0 && model.stage() == sim::Stage::Discharge)
+            model.advanceTo(spentMs += 1000);
+        ASSERT_GT(model.battery(0).weakCellCollapse(), 0);
+        // The discharge's record i is taken at the capture's tick i + 1, 30 s apart from 30 s
+        // after power-up, its reading ending a few seconds after the tick: the fall starts at
+        // the last record taken before the cell was spent.
+        const auto before = static_cast<std::size_t>((spentMs - 6'000) / 30'000 - 1);
+        EXPECT_LE(flag->record, before + 1);
+        EXPECT_GE(flag->record + 1, before);
+        // On the charge axis, at the fraction of the pack's charge: within the record the
+        // flag may be off by, the 35 s of charge before the capture's first record (a tick
+        // and a reading after power-up), and the records' whole milliamperes (398 mA for the
+        // model's 400 mA, 0.5 % less).
+        const double oneRecord = 400.0 * 30 / 3600;
+        EXPECT_NEAR(flag->milliampHours, c.fraction * full,
+                    oneRecord + 400.0 * 35 / 3600 + 0.005 * c.fraction * full);
+    }
+}
+
 TEST_F(SimulatedFiles, EfficiencyOfADischargeAndItsChargeIsTheModels)
 {
     const sim::DeviceOptions options; // 400 mA, then 200 mA for 12 h
