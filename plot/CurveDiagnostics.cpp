@@ -112,7 +112,7 @@ std::optional<WeakCell> weakCell(std::span<const Reading> records, std::span<con
         if (!records[j].volts)
             continue;
         const double volts = *records[j].volts;
-        // From the nearer record first: the fall starts at the last record above it.
+        // The nearer first: the fall starts at the last record it reaches the fraction from.
         for (int k = held - 1; k >= 0; --k) {
             const double from = *records[earlier[k]].volts;
             if (from - volts >= fall)
@@ -120,9 +120,12 @@ std::optional<WeakCell> weakCell(std::span<const Reading> records, std::span<con
         }
         if (volts <= endVolts)
             return std::nullopt;
-        if (held == 2)
+        if (held < 2) {
+            earlier[held++] = j;
+        } else {
             earlier[0] = earlier[1];
-        earlier[held == 2 ? 1 : held++] = j;
+            earlier[1] = j;
+        }
     }
     return std::nullopt;
 }
