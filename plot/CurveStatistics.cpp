@@ -72,7 +72,7 @@ CurveStatistics StatisticsAccumulator::result() const
     }
     if (currentCount_ > 0)
         s.meanMilliamps = currentSum_ / currentCount_;
-    s.milliampHours = milliampSeconds_ / 2 / 3600;
+    s.milliampHours = milliampHours();
     s.wattHours = voltMilliampSeconds_ / 2 / 3600 / 1000;
     return s;
 }

@@ -99,6 +99,8 @@ public:
         missedSinceWhole_ = 0;
     }
     CurveStatistics result() const;
+    // The charge so far, as result() gives it at the end.
+    double milliampHours() const { return milliampSeconds_ / 2 / 3600; }
 
 private:
     int records_ = 0;

@@ -26,6 +26,8 @@ BatteryModel::BatteryModel(const BatteryParams& params) : params_(params)
     params_.ratedMah = std::max(1, params_.ratedMah);
     params_.capacityFactor = std::max(0.01, params_.capacityFactor);
     chargeMah_ = std::clamp(params_.initialStateOfCharge, 0.0, 1.0) * actualCapacityMah();
+    params_.weakCellAt = std::clamp(params_.weakCellAt, 0.0, 1.0);
+    weakCellSpentMs_ = -1;
 }
 
 double BatteryModel::actualCapacityMah() const
@@ -57,15 +59,61 @@ void BatteryModel::step(double currentMa, std::int64_t dtMs)
             }
         }
     } else if (currentMa < 0) {
-        chargeMah_ = std::max(kDeepestCharge * capacity, chargeMah_ + currentMa * hours);
-        overcharge_ = 0;
+        stepDischarge(currentMa, hours, dtMs);
     }
+    if (currentMa >= 0)
+        discharging_ = false;
+    if (currentMa > 0)
+        weakCellSpentMs_ = -1; // a charge brings the weak cell back
     if (params_.selfDischargePerDay > 0 && chargeMah_ > 0) {
         const double lost = params_.selfDischargePerDay * capacity * dtMs / kMsPerDay;
         chargeMah_ = std::max(0.0, chargeMah_ - lost);
         if (chargeMah_ < capacity)
             overcharge_ = 0;
     }
+}
+
+void BatteryModel::stepDischarge(double currentMa, double hours, std::int64_t dtMs)
+{
+    if (!discharging_) {
+        discharging_ = true;
+        dischargeStartMah_ = chargeMah_;
+        dischargedMah_ = 0;
+    }
+    const double before = chargeMah_;
+    chargeMah_ = std::max(kDeepestCharge * actualCapacityMah(), chargeMah_ + currentMa * hours);
+    overcharge_ = 0;
+    if (params_.weakCellAt <= 0)
+        return;
+    const double givenBefore = dischargedMah_;
+    dischargedMah_ += before - chargeMah_;
+    if (weakCellSpentMs_ >= 0) {
+        weakCellSpentMs_ += static_cast<double>(dtMs);
+        return;
+    }
+    const double weakCellMah = params_.weakCellAt * std::max(0.0, dischargeStartMah_);
+    if (dischargedMah_ < weakCellMah)
+        return;
+    // Only the part of the step after the weak cell ran out counts towards its collapse.
+    const double given = dischargedMah_ - givenBefore;
+    const double pastShare = given > 0 ? (dischargedMah_ - weakCellMah) / given : 1.0;
+    weakCellSpentMs_ = std::clamp(pastShare, 0.0, 1.0) * static_cast<double>(dtMs);
+}
+
+double BatteryModel::weakCellCollapse() const
+{
+    if (params_.weakCellAt <= 0 || weakCellSpentMs_ < 0)
+        return 0;
+    const double x = std::min(1.0, weakCellSpentMs_ / kWeakCellCollapseMs);
+    return x * x * (3.0 - 2.0 * x);
+}
+
+double BatteryModel::packVoltage(double cellVolts) const
+{
+    const double collapse = weakCellCollapse();
+    if (collapse <= 0)
+        return params_.cells * cellVolts;
+    return (params_.cells - collapse) * cellVolts + collapse * kSpentCellVolts;
 }
 
 // Discharge curve of one cell at low current: from about 1.35 V when full, a quick drop
@@ -89,18 +137,17 @@ double BatteryModel::cellChargeVoltage(double stateOfCharge, double overcharge)
 
 double BatteryModel::openCircuitVoltage() const
 {
-    return params_.cells * cellDischargeVoltage(1.0 - stateOfCharge());
+    return packVoltage(cellDischargeVoltage(1.0 - stateOfCharge()));
 }
 
 double BatteryModel::terminalVoltage(double currentMa) const
 {
     const double drop = currentMa / 1000.0 * params_.cellResistanceOhm;
-    double cell = 0;
     if (currentMa > 0)
-        cell = cellChargeVoltage(stateOfCharge(), overcharge_) + drop;
-    else
-        cell = cellDischargeVoltage(1.0 - stateOfCharge()) + drop; // drop < 0 when discharging
-    return std::max(0.0, params_.cells * cell);
+        return std::max(0.0,
+                        params_.cells * (cellChargeVoltage(stateOfCharge(), overcharge_) + drop));
+    // drop < 0 when discharging
+    return std::max(0.0, packVoltage(cellDischargeVoltage(1.0 - stateOfCharge()) + drop));
 }
 
 } // namespace sim

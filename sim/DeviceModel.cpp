@@ -56,6 +56,7 @@ DeviceModel::DeviceModel(DeviceOptions options, std::int64_t nowMs)
         p.cellResistanceOhm = options_.cellResistanceOhm;
         p.selfDischargePerDay = options_.selfDischargePerDay;
         p.initialStateOfCharge = options_.initialStateOfCharge;
+        p.weakCellAt = b == 0 ? options_.weakCellFraction : 0.0;
         batteries_[static_cast<std::size_t>(b)] = BatteryModel(p);
     }
     if (options_.jobRunsAtPowerUp)

@@ -31,6 +31,9 @@ struct DeviceOptions {
     double cellResistanceOhm = 0.030;
     double selfDischargePerDay = 0.0;
     double initialStateOfCharge = 1.0;
+    // Battery #1's pack has a weak cell that is spent at this fraction of each discharge
+    // (BatteryParams::weakCellAt); 0: none.
+    double weakCellFraction = 0.0;
     MisbehaviourSet misbehaviours;
 };
 

@@ -112,6 +112,12 @@ CommandLineResult parseCommandLine(const std::vector<std::string>& args)
             if (!parseDouble(value, c.device.selfDischargePerDay) ||
                 c.device.selfDischargePerDay < 0)
                 return fail("--self-discharge needs a fraction per day >= 0: " + value);
+        } else if (arg == "--weak-cell") {
+            double f = 0;
+            if (!parseDouble(value, f) || f <= 0 || f >= 1)
+                return fail("--weak-cell needs a fraction between 0 and 1 (both excluded): " +
+                            value);
+            c.device.weakCellFraction = f;
         } else {
             return fail("unknown option: " + arg);
         }
@@ -169,6 +175,11 @@ Options:
   --capacity-factor F  actual / rated capacity of the packs, F or F1,F2 (default 0.9)
   --initial-charge F   state of charge at power-up, 0 to 1 (default 1)
   --self-discharge F   fraction of the capacity lost per day at rest (default 0)
+  --weak-cell F        Battery #1's pack has a weak cell, spent once a discharge has
+                       given the fraction F (0 < F < 1) of the charge the pack held when
+                       it began: the pack's voltage falls by about one cell's within
+                       about 40 s and the discharge goes on with one cell fewer to the
+                       end voltage (per cell x cells); a charge brings the cell back
   --write-voltage-files DIR
                        serve no terminal: write into DIR at once the voltage files that
                        the tool's capture would write in real time of the whole job from

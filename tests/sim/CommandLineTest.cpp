@@ -16,6 +16,7 @@ TEST(CommandLine, DefaultsWithoutArguments)
     EXPECT_TRUE(r.config.device.misbehaviours.rules().empty());
     EXPECT_TRUE(r.config.device.jobRunsAtPowerUp);
     EXPECT_FALSE(r.config.help);
+    EXPECT_EQ(r.config.device.weakCellFraction, 0.0);
 }
 
 TEST(CommandLine, ReadsEveryOption)
@@ -26,7 +27,7 @@ TEST(CommandLine, ReadsEveryOption)
         "--misbehave", "short:S", "--misbehave", "late=250", "--turnaround", "8",
         "--stage-flag", "alternate", "--settings", "03001517170F0F232310100214140606033737",
         "--off", "--alarms", "81", "--firmware", "2A", "--capacity-factor", "0.8,1.1",
-        "--initial-charge", "0.5", "--self-discharge", "0.01", "--help"});
+        "--initial-charge", "0.5", "--self-discharge", "0.01", "--weak-cell", "0.35", "--help"});
     // clang-format on
     ASSERT_EQ(r.error, "");
     const sim::SimConfig& c = r.config;
@@ -48,16 +49,18 @@ TEST(CommandLine, ReadsEveryOption)
     EXPECT_EQ(c.device.capacityFactor[1], 1.1);
     EXPECT_EQ(c.device.initialStateOfCharge, 0.5);
     EXPECT_EQ(c.device.selfDischargePerDay, 0.01);
+    EXPECT_EQ(c.device.weakCellFraction, 0.35);
     EXPECT_TRUE(c.help);
 }
 
 TEST(CommandLine, WritingVoltageFilesTakesTheDeviceOptionsButNoTerminalOnes)
 {
-    const auto r = sim::parseCommandLine(
-        {"--write-voltage-files", "demo", "--capacity-factor", "0.8", "--stage-flag", "always"});
+    const auto r = sim::parseCommandLine({"--write-voltage-files", "demo", "--capacity-factor",
+                                          "0.8", "--stage-flag", "always", "--weak-cell", "0.5"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.config.voltageFilesFolder, "demo");
     EXPECT_EQ(r.config.device.capacityFactor[0], 0.8);
+    EXPECT_EQ(r.config.device.weakCellFraction, 0.5);
     EXPECT_TRUE(sim::parseCommandLine({}).config.voltageFilesFolder.empty());
     for (const std::vector<std::string>& terminal :
          {std::vector<std::string>{"--speed", "60"}, {"--link", "/tmp/c"}, {"--trace", "-"}}) {
@@ -84,6 +87,25 @@ TEST(CommandLine, RejectsBadValuesWithAMessage)
     }
 }
 
+// A fraction of the discharge, both ends excluded; anything else is one line naming the
+// option and the value.
+TEST(CommandLine, WeakCellTakesOnlyAFractionBetweenNoneAndAll)
+{
+    for (const char* good : {"0.5", "0.001", "0.999", ".25", "1e-1"}) {
+        const auto r = sim::parseCommandLine({"--weak-cell", good});
+        EXPECT_EQ(r.error, "") << good;
+        EXPECT_GT(r.config.device.weakCellFraction, 0.0) << good;
+        EXPECT_LT(r.config.device.weakCellFraction, 1.0) << good;
+    }
+    for (const char* bad : {"0", "1", "-0.5", "1.5", "half", "0.5x", "", "nan", "inf", " 0.5"}) {
+        const auto r = sim::parseCommandLine({"--weak-cell", bad});
+        EXPECT_NE(r.error.find("--weak-cell"), std::string::npos) << '"' << bad << '"';
+        EXPECT_NE(r.error.find(bad), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(sim::parseCommandLine({"--weak-cell"}).error, "--weak-cell needs a value");
+}
+
 TEST(CommandLine, HelpNamesEveryOptionAndMisbehaviour)
 {
     const std::string help = sim::helpText();
@@ -100,6 +122,7 @@ TEST(CommandLine, HelpNamesEveryOptionAndMisbehaviour)
                              "--capacity-factor",
                              "--initial-charge",
                              "--self-discharge",
+                             "--weak-cell",
                              "--help",
                              "none",
                              "silent",

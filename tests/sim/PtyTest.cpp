@@ -260,6 +260,54 @@ TEST(PseudoTerminal, SpeedRunsTheModelFasterThanTheWall)
     EXPECT_EQ(sim.stop(), 0);
 }
 
+// The weak cell of --weak-cell 0.2 is spent after 54 model minutes at 400 mA. Each reading
+// is bracketed by two timer answers, so whatever the pace of the exchanges, a reading known
+// to be taken before that is the sound pack's and one known to be after shows the fall.
+TEST(PseudoTerminal, WeakCellFallsAtItsFractionOfTheDischargeAtAnySpeed)
+{
+    SimProcess sim({"--weak-cell", "0.2", "--speed", "1800"}); // half an hour a second
+    const std::string path = sim.firstLine();
+    ASSERT_FALSE(path.empty());
+    const int fd = openRaw(path);
+    ASSERT_GE(fd, 0);
+    auto timerMinutes = [fd] {
+        const std::string k = exchange(fd, "K\r\n", 9, 1000);
+        return k.size() == 9 ? 2 * std::stoi(k.substr(2, 5), nullptr, 16) : -1;
+    };
+    auto volts = [fd] {
+        const std::string v = exchange(fd, "V\r\n", 11, 1000);
+        return v.size() == 11 ? std::stoi(v.substr(5, 4), nullptr, 16) * 0.01953125 : -1.0;
+    };
+    constexpr int kSpentMinute = 54;
+    int before = 0;
+    int after = 0;
+    double soundVolts = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    int from = timerMinutes();
+    // The discharge goes on with one cell fewer for two hours more; an hour of it is read.
+    while (from >= 0 && from < kSpentMinute + 60 && msLeft(deadline) > 0) {
+        const double v = volts();
+        const int to = timerMinutes();
+        ASSERT_GT(v, 0);
+        ASSERT_GE(to, 0);
+        // The timer counts whole two-minute units; the collapse takes 40 s.
+        if (to + 2 < kSpentMinute) {
+            EXPECT_GT(v, 7.1) << "between minutes " << from << " and " << to;
+            soundVolts = v;
+            ++before;
+        } else if (from > kSpentMinute + 1) {
+            EXPECT_LT(v, soundVolts - 0.8 * 1.2) << "between minutes " << from << " and " << to;
+            EXPECT_GT(v, 5.9) << "between minutes " << from << " and " << to;
+            ++after;
+        }
+        from = to;
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
+    close(fd);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(PseudoTerminal, TraceShowsCommandsAndAnswersEscaped)
 {
     const std::string dir = tempDir();

@@ -183,6 +183,47 @@ TEST_F(Backend, TheJobRunsWithTheClock)
     EXPECT_EQ(answers.substr(47, 5), "000B4"); // 6 h 0.5 s = 180 two-minute units
 }
 
+// Battery #1's weak cell shows in the readings over the line: count B is the pack's voltage
+// in steps of 20/1024 V. At 400 mA the cell is spent at 0.2 x 1800 mAh after 54 minutes.
+TEST(WeakCellBackend, ReadingsFallByACellOnceItIsSpent)
+{
+    sim::VirtualClock clock;
+    sim::DeviceOptions weakOptions;
+    weakOptions.weakCellFraction = 0.2;
+    sim::SimSerialBackend sound(clock);
+    sim::SimSerialBackend weak(clock, weakOptions);
+    auto countB = [&clock](sim::SimSerialBackend& port) {
+        port.write("V\r\n");
+        clock.advance(150);
+        const std::string answer = port.read(100);
+        return devtest::hexAt(answer, 6, 4);
+    };
+    ASSERT_TRUE(sound.open("/dev/ttyS0"));
+    ASSERT_TRUE(weak.open("/dev/ttyS0"));
+    // Spent, the cell leaves next to nothing of its voltage: the weak pack reads one cell of
+    // the sound pack's lower, less what the spent cell still shows.
+    const struct {
+        std::int64_t atMs;
+        bool spent;
+    } cases[] = {{10 * devtest::kMinute, false},
+                 {53 * devtest::kMinute, false},
+                 {56 * devtest::kMinute, true},
+                 {90 * devtest::kMinute, true}};
+    for (const auto& c : cases) {
+        clock.advance(c.atMs - clock.now());
+        const long soundCount = countB(sound);
+        const long weakCount = countB(weak);
+        ASSERT_GT(soundCount, 0) << c.atMs;
+        ASSERT_GT(weakCount, 0) << c.atMs;
+        const double soundVolts = static_cast<double>(soundCount) * sim::kVoltsPerCount;
+        const double fall = c.spent ? soundVolts / 6 - sim::BatteryModel::kSpentCellVolts : 0;
+        EXPECT_NEAR(static_cast<double>(soundCount - weakCount) * sim::kVoltsPerCount, fall,
+                    2 * sim::kVoltsPerCount)
+            << "at " << c.atMs << " ms";
+        EXPECT_EQ(weak.model().stageCode(), sim::kStageDischarge1);
+    }
+}
+
 // The write procedure's line: R, U, R, purge, S; the read-back matches the upload.
 TEST_F(Backend, UploadFramedByRestartsIsReportedBack)
 {

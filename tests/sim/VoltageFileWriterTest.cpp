@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -203,6 +205,230 @@ TEST_F(VoltageFileWriterTest, NoJobAtPowerUpGivesNoFile)
     EXPECT_EQ(result.error, "");
     EXPECT_TRUE(result.files.empty());
     EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+// What a flag of a weak cell looks for: a fall of at least 80 % of a cell's nominal 1.2 V
+// within two records of 30 s.
+constexpr double kCellFallVolts = 0.8 * 1.2;
+
+struct Sample {
+    double seconds = 0; // elapsed, as the record says
+    double volts = 0;
+    double milliamps = 0;
+};
+
+std::vector<Sample> samplesOf(const std::string& path)
+{
+    std::vector<Sample> samples;
+    for (const std::string& line : linesOf(path)) {
+        const auto reading = plot::readingOf(line);
+        if (reading && reading->whole())
+            samples.push_back({reading->seconds, *reading->volts, *reading->milliamps});
+    }
+    return samples;
+}
+
+// Every record k whose voltage lies kCellFallVolts or more above that of record k + 2.
+std::vector<std::size_t> cellFalls(const std::vector<Sample>& samples)
+{
+    std::vector<std::size_t> falls;
+    for (std::size_t k = 0; k + 2 < samples.size(); ++k)
+        if (samples[k].volts - samples[k + 2].volts >= kCellFallVolts)
+            falls.push_back(k);
+    return falls;
+}
+
+// The charge the records give up to record `last`, by trapezoids, the way the statistics
+// integrate it.
+double milliampHoursTo(const std::vector<Sample>& samples, std::size_t last)
+{
+    double mah = 0;
+    for (std::size_t k = 1; k <= last && k < samples.size(); ++k)
+        mah += (samples[k].milliamps + samples[k - 1].milliamps) / 2 *
+               (samples[k].seconds - samples[k - 1].seconds) / 3600;
+    return mah;
+}
+
+std::uint8_t& field(sim::DeviceOptions& options, int number)
+{
+    return options.settings[static_cast<std::size_t>(number - 1)];
+}
+
+int settingOf(const sim::DeviceOptions& options, const sim::IndexedList& list, int number)
+{
+    return sim::listValue(list, options.settings[static_cast<std::size_t>(number - 1)]);
+}
+
+// The discharge's first record, at the first tick (30 s after power-up, the status exchange
+// 0.5 s more), says this many seconds since the file began; the discharge began at power-up.
+constexpr double kFileStartSeconds = 30.5;
+
+TEST_F(VoltageFileWriterTest, AWeakCellFallsByACellAtItsFractionOfTheDischargeWhichGoesOn)
+{
+    struct Case {
+        double fraction;
+        int endCentivoltsIndex; // per cell
+        int currentIndex;
+    };
+    // The factory settings (1.00 V per cell, 400 mA), and 0.90 V per cell with 400 mA or
+    // 250 mA, for a weak cell early, midway and late in the discharge, spent at every phase
+    // of the 30 s between two records.
+    const Case cases[] = {{0.5, 0x10, 0x23},    {0.1509, 0x0E, 0x23}, {0.2502, 0x0E, 0x23},
+                          {0.333, 0x0E, 0x23},  {0.5, 0x0E, 0x23},    {0.5555, 0x0E, 0x23},
+                          {0.6513, 0x0E, 0x23}, {0.7006, 0x0E, 0x23}, {0.8031, 0x0E, 0x23},
+                          {0.42, 0x0E, 0x14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "fraction " << c.fraction << ", volts index " << c.endCentivoltsIndex
+                     << ", current index " << c.currentIndex);
+        sim::DeviceOptions sound;
+        field(sound, sim::kFieldDischVolt1) = static_cast<std::uint8_t>(c.endCentivoltsIndex);
+        field(sound, sim::kFieldDischCurrent1) = static_cast<std::uint8_t>(c.currentIndex);
+        sim::DeviceOptions weak = sound;
+        weak.weakCellFraction = c.fraction;
+        const std::string tag = std::to_string(&c - cases);
+        const auto soundFiles =
+            sim::writeVoltageFiles(sound, (folder_ / ("sound" + tag)).string(), kStart);
+        const auto weakFiles =
+            sim::writeVoltageFiles(weak, (folder_ / ("weak" + tag)).string(), kStart);
+        ASSERT_EQ(soundFiles.error, "");
+        ASSERT_EQ(weakFiles.error, "");
+        ASSERT_EQ(weakFiles.files.size(), 2u);
+        const std::vector<std::string> soundLines = linesOf(soundFiles.files[0].path);
+        const std::vector<std::string> weakLines = linesOf(weakFiles.files[0].path);
+        const std::vector<Sample> samples = samplesOf(weakFiles.files[0].path);
+        ASSERT_EQ(samples.size(), weakLines.size());
+
+        // One fall, at the fraction of the 1800 mAh the full pack held.
+        const std::vector<std::size_t> falls = cellFalls(samples);
+        ASSERT_FALSE(falls.empty());
+        const std::size_t k = falls.front();
+        EXPECT_LE(falls.back(), k + 1);
+        const double capacityMah =
+            100.0 * sound.settings[sim::kFieldCapacity1 - 1] * sound.capacityFactor[0];
+        const double ma = settingOf(sound, sim::kCurrentListMa, sim::kFieldDischCurrent1);
+        const double atSeconds = c.fraction * capacityMah / ma * 3600;
+        EXPECT_LE(std::abs(kFileStartSeconds + samples[k].seconds - atSeconds), 30.0)
+            << "fall from record " << k << " at " << samples[k].seconds << " s";
+        // The records' own charge there, with the half minute before the first record,
+        // within one record and the current's rounding to whole counts.
+        const double recordMah = ma * 30 / 3600;
+        const double measuredMah =
+            milliampHoursTo(samples, k) + samples[0].milliamps * (kFileStartSeconds + 5) / 3600;
+        EXPECT_NEAR(measuredMah, c.fraction * capacityMah,
+                    recordMah + 0.005 * c.fraction * capacityMah);
+
+        // Up to the fall the pack is the sound one, record for record.
+        ASSERT_GT(soundLines.size(), k);
+        for (std::size_t i = 0; i < k; ++i)
+            ASSERT_EQ(weakLines[i], soundLines[i]) << "record " << i;
+        // About one cell's voltage falls, and stays fallen.
+        ASSERT_GT(samples.size(), k + 13);
+        const double cellVolts = samples[k].volts / 6;
+        const double fall = samples[k].volts - samples[k + 3].volts;
+        EXPECT_GT(fall, 0.85 * cellVolts);
+        EXPECT_LT(fall, 1.05 * cellVolts);
+        // Then the discharge goes on, at its current, to the end voltage of the six cells,
+        // and ends sooner than the sound pack's.
+        const double endVolts =
+            settingOf(sound, sim::kVoltLimitListCentivolts, sim::kFieldDischVolt1) / 100.0 * 6;
+        double lowest = samples[k + 3].volts;
+        for (std::size_t i = k + 3; i + 1 < samples.size(); ++i) {
+            EXPECT_NEAR(samples[i].milliamps, ma, 4) << "record " << i;
+            EXPECT_LE(samples[i].volts, samples[k + 2].volts + 0.02) << "record " << i;
+            lowest = std::min(lowest, samples[i].volts);
+        }
+        EXPECT_GE(lowest, endVolts - 0.03);
+        EXPECT_LE(lowest, endVolts + 0.05);
+        EXPECT_LT(weakLines.size(), soundLines.size());
+    }
+}
+
+TEST_F(VoltageFileWriterTest, SoundPacksNeverFallByACellWithinTwoRecords)
+{
+    struct Case {
+        double capacityFactor;
+        int currentIndex;       // 0x0F 200 mA, 0x14 250 mA, 0x23 400 mA, 0x2D 500 mA
+        int endCentivoltsIndex; // 0x10 1.00 V, 0x0E 0.90 V, 0x0C 0.80 V per cell
+    };
+    const Case cases[] = {{0.6, 0x2D, 0x10},  {0.6, 0x0F, 0x0C}, {0.75, 0x23, 0x0E},
+                          {0.75, 0x2D, 0x0C}, {0.9, 0x23, 0x10}, {0.9, 0x14, 0x0E},
+                          {1.0, 0x2D, 0x0E},  {1.0, 0x0F, 0x10}, {1.1, 0x23, 0x0C},
+                          {1.1, 0x2D, 0x10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "capacity factor " << c.capacityFactor << ", current index "
+                     << c.currentIndex << ", volts index " << c.endCentivoltsIndex);
+        sim::DeviceOptions options;
+        options.capacityFactor = {c.capacityFactor, c.capacityFactor};
+        field(options, sim::kFieldDischCurrent1) = static_cast<std::uint8_t>(c.currentIndex);
+        field(options, sim::kFieldDischVolt1) = static_cast<std::uint8_t>(c.endCentivoltsIndex);
+        field(options, sim::kFieldDischLimit1) = 12;
+        const auto result = sim::writeVoltageFiles(
+            options, (folder_ / std::to_string(&c - cases)).string(), kStart);
+        ASSERT_EQ(result.error, "");
+        ASSERT_EQ(result.files.size(), 2u);
+        const std::vector<Sample> samples = samplesOf(result.files[0].path);
+        ASSERT_GT(samples.size(), 200u);
+        // The discharge ran to its end voltage: all of the knee is in the file.
+        double lowest = samples.front().volts;
+        for (const Sample& sample : samples)
+            lowest = std::min(lowest, sample.volts);
+        const double endVolts =
+            settingOf(options, sim::kVoltLimitListCentivolts, sim::kFieldDischVolt1) / 100.0 * 6;
+        EXPECT_LE(lowest, endVolts + 0.1);
+        EXPECT_EQ(cellFalls(samples), std::vector<std::size_t>{});
+    }
+}
+
+// Two batteries over two cycles: each of Battery #1's discharges loses the cell at the
+// fraction of what the pack held when it began; Battery #2's are as without the option.
+TEST_F(VoltageFileWriterTest, OnlyBatteryOneHasTheWeakCellAndLosesItInEveryDischarge)
+{
+    sim::DeviceOptions sound;
+    field(sound, sim::kFieldMode) = sim::kModeRestoration | sim::kModeTwoBatteries;
+    field(sound, sim::kFieldNumCycles) = 2;
+    for (int b = 0; b < 2; ++b) {
+        field(sound, sim::kFieldChrgDuration1 + b) = 9; // 5 h at 500 mA fill the pack again
+        field(sound, sim::kFieldChrgCurrent1 + b) = 0x2D;
+        field(sound, sim::kFieldDischVolt1 + b) = 0x0E; // 0.90 V per cell
+    }
+    sim::DeviceOptions weak = sound;
+    weak.weakCellFraction = 0.4;
+    const auto soundFiles = sim::writeVoltageFiles(sound, (folder_ / "sound").string(), kStart);
+    const auto weakFiles = sim::writeVoltageFiles(weak, (folder_ / "weak").string(), kStart);
+    ASSERT_EQ(soundFiles.error, "");
+    ASSERT_EQ(weakFiles.error, "");
+    ASSERT_EQ(soundFiles.files.size(), 8u);
+    ASSERT_EQ(weakFiles.files.size(), 8u);
+    const double ma = 400;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::string name = fs::path(weakFiles.files[i].path).filename().string();
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.substr(0, 10),
+                  fs::path(soundFiles.files[i].path).filename().string().substr(0, 10));
+        const std::vector<Sample> weakSamples = samplesOf(weakFiles.files[i].path);
+        const std::vector<Sample> soundSamples = samplesOf(soundFiles.files[i].path);
+        EXPECT_EQ(cellFalls(soundSamples), std::vector<std::size_t>{});
+        if (name.rfind("Bat1_Dsch_", 0) == 0) {
+            const std::vector<std::size_t> falls = cellFalls(weakSamples);
+            ASSERT_FALSE(falls.empty());
+            EXPECT_LE(falls.back(), falls.front() + 1);
+            // The discharge's start lies within the half minute before its first tick.
+            const double measuredMah =
+                milliampHoursTo(weakSamples, falls.front()) + weakSamples[0].milliamps * 5 / 3600;
+            EXPECT_NEAR(measuredMah, 0.4 * 1800, 2 * ma * 30 / 3600 + 0.005 * 720);
+            EXPECT_LT(weakSamples.size(), soundSamples.size());
+        } else if (name.rfind("Bat2_Dsch_", 0) == 0) {
+            // The same discharge, perhaps sampled at another phase of the ticks.
+            EXPECT_EQ(cellFalls(weakSamples), std::vector<std::size_t>{});
+            EXPECT_NEAR(static_cast<double>(weakSamples.size()),
+                        static_cast<double>(soundSamples.size()), 1.0);
+            EXPECT_NEAR(milliampHoursTo(weakSamples, weakSamples.size()),
+                        milliampHoursTo(soundSamples, soundSamples.size()), ma * 30 / 3600);
+            EXPECT_NEAR(weakSamples.back().volts, soundSamples.back().volts, 0.03);
+        }
+    }
 }
 
 } // namespace
