@@ -58,8 +58,10 @@ struct PlotServices {
     // Completes the window's report for the shop (the figures from its files, the pack from
     // the store), numbers it and stores it before it is written: the reason it could not, or
     // an empty text. Unless set, the report is written as the window makes it.
-    std::function<QString(report::Document& document, const report::Request& request)>
-        recordReport;
+    std::function<QString(report::Document& document, const report::Request& request)> recordReport;
+    // Why recordReport left the report unnumbered (the store cannot be used): said once the
+    // report is written.
+    std::function<QString()> unnumberedReason;
 };
 
 // The graph window: the chart of one plotted voltage file and the curves added to it.
