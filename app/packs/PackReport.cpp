@@ -84,8 +84,8 @@ Result<std::optional<double>> secondsToVolts(const Curve& c, double volts)
         file,
         [&](std::string_view chunk) {
             if (left >= 0) {
-                chunk = chunk.substr(0, static_cast<std::size_t>(
-                                            std::min<qint64>(left, qint64(chunk.size()))));
+                chunk = chunk.substr(
+                    0, static_cast<std::size_t>(std::min<qint64>(left, qint64(chunk.size()))));
                 left -= static_cast<qint64>(chunk.size());
             }
             lines.feed(chunk, onLine);
@@ -155,9 +155,9 @@ Result<Packs> findPacks(records::PackStore& store, const Document& d, const QStr
         if (!found)
             return Result<Packs>::failure(found.error());
         if (!found->has_value())
-            return Result<Packs>::failure(QStringLiteral("No pack %1 in %2: %3.")
-                                              .arg(serial, native(store.path()),
-                                                   registerFirst(serial)));
+            return Result<Packs>::failure(
+                QStringLiteral("No pack %1 in %2: %3.")
+                    .arg(serial, native(store.path()), registerFirst(serial)));
         p.pack = **found;
         for (std::size_t i = 0; i < d.curves.size(); ++i)
             if (p.ofCurve[i] && p.ofCurve[i]->id != p.pack->id)
@@ -247,8 +247,7 @@ QString addedText(int added, const QString& serial)
 
 } // namespace
 
-Result<Document> recordReport(records::PackStore* store, Document d,
-                              const report::Request& request)
+Result<Document> recordReport(records::PackStore* store, Document d, const report::Request& request)
 {
     for (Curve& c : d.curves)
         if (const QString error = identify(c); !error.isEmpty())
