@@ -182,7 +182,9 @@ void TestRecordDialog::packChanged()
     }
     if (!p) {
         Pack_StaticText->setText(
-            QStringLiteral("Not a known pack: the store has no record of %1.").arg(serial));
+            QStringLiteral("Not a known pack: the store has no record of %1, and a report "
+                           "names a pack once it is registered.")
+                .arg(serial));
         return;
     }
     QStringList parts;
@@ -202,8 +204,11 @@ void TestRecordDialog::packChanged()
 
 std::optional<double> TestRecordDialog::ambient() const
 {
+    // "21,5" is no 215: a comma is refused, whatever the group separator's rules.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double v = QLocale::c().toDouble(Ambient_Edit->text().trimmed(), &ok);
+    const double v = c.toDouble(Ambient_Edit->text().trimmed(), &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
