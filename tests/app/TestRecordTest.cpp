@@ -422,10 +422,45 @@ TEST_F(TestRecordTest, TheNextRecordStartsFromTheLastOneKeptInThisRunOrTheStore)
 
 // --- Cancelled, or refused -----------------------------------------------------------------
 
+TEST_F(TestRecordTest, TabVisitsTheFieldsTopToBottom)
+{
+    const QString file = writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241);
+    TGraph_Form* graph = plot(file);
+    ASSERT_NE(graph, nullptr);
+    onDialog([&](TestRecordDialog& d) {
+        const std::vector<QWidget*> order = {
+            d.Lab_Edit,       d.LabAddress_Edit,      d.Customer_Edit, d.Pack_Edit,
+            d.Condition_Edit, d.Reason_Edit,          d.Method_Edit,   d.Deviation_Edit,
+            d.Ambient_Edit,   d.Disposition_ComboBox, d.Operator_Edit, d.Reviewer_Edit};
+        EXPECT_EQ(QApplication::focusWidget(), d.Lab_Edit) << "the first field has the focus";
+        QTest::mouseClick(d.Lab_Edit, Qt::LeftButton);
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), order[i])
+                << "after " << order[i - 1]->objectName().toStdString() << ": "
+                << (QApplication::focusWidget()
+                        ? QApplication::focusWidget()->objectName().toStdString()
+                        : std::string("none"));
+        }
+        // The address is typed on lines of its own: Tab leaves it, Enter does not.
+        QTest::mouseClick(d.LabAddress_Edit->viewport(), Qt::LeftButton);
+        QTest::keyClicks(d.LabAddress_Edit, QStringLiteral("a"));
+        QTest::keyClick(d.LabAddress_Edit, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.LabAddress_Edit->toPlainText(), QStringLiteral("a\n"));
+        clickButton(d.Cancel_Button);
+    });
+    ASSERT_NO_FATAL_FAILURE(chooseTestReport(graph, QString()));
+}
+
 struct CancelCase {
     std::string name;
     bool atRecord; // Cancel in the Test Record dialog, else in the save dialog
 };
+void PrintTo(const CancelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CancelTest : public TestRecordTest, public ::testing::WithParamInterface<CancelCase> {};
 
@@ -462,6 +497,10 @@ struct AmbientCase {
     std::string name;
     QString typed;
 };
+void PrintTo(const AmbientCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AmbientTest : public TestRecordTest, public ::testing::WithParamInterface<AmbientCase> {};
 
@@ -595,6 +634,10 @@ struct RunCase {
     const char* volts2; // when two
     const char* cells2;
 };
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RunContextTest : public TestRecordTest, public ::testing::WithParamInterface<RunCase> {};
 
