@@ -146,6 +146,8 @@ private:
     bool replotFollowed();
     void readEnded(CurveScan scan);
     void drawChartForReport(QCPPainter& painter) const;
+    // "Test Report..." after its checks: the dialogs, the store, the file.
+    void reportSteps();
 
     PlotServices services_;
     bool centred_ = false;
@@ -155,6 +157,10 @@ private:
     CurveRead* read_ = nullptr;
     ReadProgress* readProgress_;
     bool closeAfterRead_ = false;
+    // While "Test Report..." asks, a close answers its dialog as Cancel and waits for it: the
+    // window is not destroyed under the dialog's own event loop.
+    bool reporting_ = false;
+    bool closeAfterReport_ = false;
     // What the last gap filling left, series by series: the points it covered and the
     // extremes of those written.
     struct FilledSeries {

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <utility>
+
 report::Document TGraph_Form::testReport(const report::Options& options) const
 {
     const auto statistics = curveStatistics();
@@ -88,8 +90,17 @@ QString askReportPathInDialog(QWidget* parent, const QString& proposed)
 
 void TGraph_Form::Test_ReportClick()
 {
-    if (curveFiles_.empty())
+    if (curveFiles_.empty() || reporting_)
         return;
+    reporting_ = true;
+    reportSteps();
+    reporting_ = false;
+    if (std::exchange(closeAfterReport_, false))
+        close();
+}
+
+void TGraph_Form::reportSteps()
+{
     report::Request request;
     if (services_.askTestRecord) {
         std::optional<report::Request> asked = services_.askTestRecord(this, shownFiles());

@@ -90,8 +90,9 @@ protected:
                 return;
             poll_.stop();
             ++dialogsSeen_;
+            const QPointer<TestRecordDialog> watched = d;
             act(*d);
-            if (d->isVisible()) {
+            if (watched && watched->isVisible()) {
                 ADD_FAILURE() << "the Test Record dialog stayed open";
                 d->reject();
             }
@@ -452,6 +453,48 @@ TEST_F(TestRecordTest, TabVisitsTheFieldsTopToBottom)
     });
     ASSERT_NO_FATAL_FAILURE(chooseTestReport(graph, QString()));
 }
+
+// The program's end reaches a graph window whose report is being asked for: the dialog is
+// answered as Cancel, and the window goes once it has returned, never under it.
+struct EndCase {
+    std::string name;
+    bool fromOutside; // a signal or the session's end; else the main window closed
+};
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EndTest : public TestRecordTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndTest, TheDialogIsCancelledAndTheGraphWindowGoesAfterIt)
+{
+    const QString file = writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241);
+    TGraph_Form* graph = plot(file);
+    ASSERT_NE(graph, nullptr);
+    const QPointer<TGraph_Form> watched = graph;
+    bool quit = false;
+    onDialog([&](TestRecordDialog& d) {
+        typeInto(d.Lab_Edit, QStringLiteral("Shop"));
+        if (GetParam().fromOutside)
+            form->endFromOutside([&quit] { quit = true; });
+        else
+            EXPECT_TRUE(form->close());
+        // The dialog's own loop goes on meanwhile, deferred deletions and all.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(d.isVisible()) << "the dialog stayed up";
+        EXPECT_FALSE(watched.isNull()) << "the graph window went under its dialog";
+    });
+    ASSERT_NO_FATAL_FAILURE(chooseTestReport(graph, dir.filePath(QStringLiteral("r.pdf"))));
+    EXPECT_EQ(quit, GetParam().fromOutside);
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull()) << "the graph window stayed";
+}
+
+const EndCase kEndCases[] = {{"EndedFromOutside", true}, {"MainWindowClosed", false}};
+INSTANTIATE_TEST_SUITE_P(Cases, EndTest, ::testing::ValuesIn(kEndCases), simtest::CaseName());
 
 struct CancelCase {
     std::string name;
