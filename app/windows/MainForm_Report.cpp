@@ -138,10 +138,8 @@ std::optional<report::Request> TMain_Form::askTestRecord(QWidget* graph, const Q
     if (start.packSerial.isEmpty() && !files.isEmpty())
         if (const auto b = report::batteryOfFile(files.front()))
             start.packSerial = packSerialOf(*b);
-    for (const records::Pack& p : known)
-        if (p.serial == start.packSerial)
-            start.record.customer = p.owner;
 
+    // The customer starts as the pack's owner: the dialog fills it from the pack's record.
     TestRecordDialog dialog(graph, start, std::move(known));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -515,7 +515,9 @@ TEST_P(CancelTest, NothingIsWrittenAndNothingStored)
     ASSERT_NE(graph, nullptr);
     onDialog([&](TestRecordDialog& d) {
         ASSERT_NO_FATAL_FAILURE(fill(d, Typed{}));
+        EXPECT_TRUE(d.Customer_Edit->text().isEmpty()) << "no pack yet";
         ASSERT_NO_FATAL_FAILURE(typePack(d, QStringLiteral("EL-0009")));
+        EXPECT_EQ(d.Customer_Edit->text(), QStringLiteral("Skyline Air")) << "its owner";
         clickButton(GetParam().atRecord ? d.Cancel_Button : d.OK_Button);
     });
     bool asked = false;
