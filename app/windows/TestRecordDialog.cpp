@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -127,6 +128,18 @@ TestRecordDialog::TestRecordDialog(QWidget* above, const report::Request& start,
     outcome->addRow(QStringLiteral("Disposition:"), Disposition_ComboBox);
     outcome->addRow(QStringLiteral("Operator:"), Operator_Edit);
     outcome->addRow(QStringLiteral("Reviewer:"), Reviewer_Edit);
+
+    // One column of captions through every group, so the fields line up.
+    int captions = 0;
+    const QFormLayout* forms[] = {shop, pack, test, outcome};
+    for (const QFormLayout* f : forms)
+        for (int row = 0; row < f->rowCount(); ++row)
+            if (QLayoutItem* item = f->itemAt(row, QFormLayout::LabelRole); item && item->widget())
+                captions = std::max(captions, item->widget()->sizeHint().width());
+    for (const QFormLayout* f : forms)
+        for (int row = 0; row < f->rowCount(); ++row)
+            if (QLayoutItem* item = f->itemAt(row, QFormLayout::LabelRole); item && item->widget())
+                item->widget()->setMinimumWidth(captions);
 
     auto* buttons = new QDialogButtonBox(this);
     OK_Button = buttons->addButton(QDialogButtonBox::Ok);
