@@ -38,6 +38,8 @@ report::Document TGraph_Form::testReport(const report::Options& options) const
     d.chartShowsEstimate = !Battery_Capacity_StaticText->isHidden();
     d.chartSize = Graph1->geometry().size();
     d.drawChart = [this](QCPPainter& p) { drawChartForReport(p); };
+    // Every report draws the chart from this one drawing, as its reprints will.
+    report::recordChart(d);
     return d;
 }
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QRegularExpression>
 #include <QTextLayout>
 
@@ -89,10 +90,12 @@ QString mah(double v)
 }
 
 // Lays the report out page by page at 96 dots an inch, the chart's own pixels; fonts are
-// sized in points, so they keep their size whatever the resolution.
+// sized in points, so they keep their size whatever the resolution. Without a painter it only
+// counts the pages, for the footers of the pass that draws.
 class Pages {
 public:
-    Pages(QPdfWriter& pdf, QCPPainter& painter) : pdf_(pdf), p_(painter)
+    Pages(QPdfWriter& pdf, QCPPainter* painter, QString footer, int pages)
+        : pdf_(pdf), p_(painter), footerText_(std::move(footer)), pages_(pages)
     {
         body_ = QFont(QStringLiteral("Arial"), 9);
         bold_ = body_;
@@ -150,11 +153,13 @@ public:
     void newPage()
     {
         footer();
-        pdf_.newPage();
+        if (p_)
+            pdf_.newPage();
         ++page_;
         y_ = 0;
     }
     void finish() { footer(); }
+    int pages() const { return page_; }
 
     void space(qreal h) { y_ = std::min(y_ + h, bottom()); }
 
@@ -163,9 +168,11 @@ public:
     {
         const qreal h = lineHeight(font);
         room(h);
-        p_.setFont(font);
-        p_.setPen(colour);
-        p_.drawText(QPointF(indent, y_ + QFontMetricsF(font, &pdf_).ascent()), text);
+        if (p_) {
+            p_->setFont(font);
+            p_->setPen(colour);
+            p_->drawText(QPointF(indent, y_ + QFontMetricsF(font, &pdf_).ascent()), text);
+        }
         y_ += h;
     }
 
@@ -185,8 +192,11 @@ public:
         line(text, f, QColor(0, 0, 128));
     }
 
-    void table(const Table& t, const std::vector<bool>& rightAligned);
-    std::vector<qreal> columnWidths(const Table& t, std::size_t columns, qreal pad) const;
+    // `whole`: the columns never narrowed below their widest cell (a hash reads whole).
+    void table(const Table& t, const std::vector<bool>& rightAligned,
+               const std::vector<bool>& whole = {});
+    std::vector<qreal> columnWidths(const Table& t, std::size_t columns, qreal pad,
+                                    const std::vector<bool>& whole) const;
     void chart(const Document& d);
 
     const QFont& body() const { return body_; }
@@ -197,15 +207,21 @@ public:
 private:
     void footer()
     {
-        const QString text = kTitle + QStringLiteral(" \u2013 page ") + QString::number(page_);
-        p_.setFont(small_);
-        p_.setPen(QColor(90, 90, 90));
-        p_.drawText(QRectF(0, pdf_.height() - lineHeight(small_), width(), lineHeight(small_)),
-                    Qt::AlignCenter, text);
+        if (!p_)
+            return;
+        const QString text = footerText_ + QStringLiteral(" \u2013 page ") +
+                             QString::number(page_) + QStringLiteral(" of ") +
+                             QString::number(pages_);
+        p_->setFont(small_);
+        p_->setPen(QColor(90, 90, 90));
+        p_->drawText(QRectF(0, pdf_.height() - lineHeight(small_), width(), lineHeight(small_)),
+                     Qt::AlignCenter, text);
     }
 
     QPdfWriter& pdf_;
-    QCPPainter& p_;
+    QCPPainter* p_;
+    QString footerText_;
+    int pages_;
     QFont body_, bold_, small_, smallBold_, mono_;
     qreal footerHeight_ = 0;
     qreal y_ = 0;
@@ -221,7 +237,8 @@ QString cellOf(const QStringList& row, std::size_t c)
 
 } // namespace
 
-std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qreal pad) const
+std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qreal pad,
+                                       const std::vector<bool>& whole) const
 {
     // Each column as wide as its widest cell and its header's longest word; a header longer
     // than that wraps, and the widest column gives up room when the table is too wide.
@@ -236,11 +253,16 @@ std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qrea
     qreal total = 0;
     for (qreal w : widths)
         total += w;
+    const auto narrowable = [&](std::size_t c) { return c >= whole.size() || !whole[c]; };
     while (total > width() + 0.01) {
-        const auto widest = static_cast<std::size_t>(
-            std::max_element(widths.begin(), widths.end()) - widths.begin());
-        const qreal cut = std::min(total - width(), widths[widest] / 2);
-        widths[widest] -= cut;
+        std::optional<std::size_t> widest;
+        for (std::size_t c = 0; c < columns; ++c)
+            if (narrowable(c) && (!widest || widths[c] > widths[*widest]))
+                widest = c;
+        if (!widest)
+            break;
+        const qreal cut = std::min(total - width(), widths[*widest] / 2);
+        widths[*widest] -= cut;
         total -= cut;
     }
     for (std::size_t c = 0; c < columns && total < width(); ++c) {
@@ -253,14 +275,15 @@ std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qrea
     return widths;
 }
 
-void Pages::table(const Table& t, const std::vector<bool>& rightAligned)
+void Pages::table(const Table& t, const std::vector<bool>& rightAligned,
+                  const std::vector<bool>& whole)
 {
     const qreal pad = 4;
     const auto columns = static_cast<std::size_t>(
         std::max<qsizetype>(t.header.size(), t.rows.empty() ? 0 : t.rows.front().size()));
     if (columns == 0)
         return;
-    const std::vector<qreal> widths = columnWidths(t, columns, pad);
+    const std::vector<qreal> widths = columnWidths(t, columns, pad, whole);
     qreal total = 0;
     for (qreal w : widths)
         total += w;
@@ -279,10 +302,14 @@ void Pages::table(const Table& t, const std::vector<bool>& rightAligned)
     };
     const auto drawRow = [&](const std::vector<QStringList>& lines, const QFont& f, qreal h,
                              bool header) {
+        if (!p_) {
+            y_ += h;
+            return;
+        }
         if (header)
-            p_.fillRect(QRectF(0, y_, total, h), QColor(225, 230, 240));
-        p_.setFont(f);
-        p_.setPen(Qt::black);
+            p_->fillRect(QRectF(0, y_, total, h), QColor(225, 230, 240));
+        p_->setFont(f);
+        p_->setPen(Qt::black);
         const QFontMetricsF m(f, &pdf_);
         qreal x = 0;
         for (std::size_t c = 0; c < columns; ++c) {
@@ -290,13 +317,13 @@ void Pages::table(const Table& t, const std::vector<bool>& rightAligned)
             for (const QString& l : lines[c]) {
                 const bool right = c < rightAligned.size() && rightAligned[c];
                 const qreal lx = right ? x + widths[c] - pad - m.horizontalAdvance(l) : x + pad;
-                p_.drawText(QPointF(lx, ly), l);
+                p_->drawText(QPointF(lx, ly), l);
                 ly += lineHeight(f);
             }
             x += widths[c];
         }
-        p_.setPen(QPen(QColor(160, 160, 160), 0.5));
-        p_.drawLine(QLineF(0, y_ + h, total, y_ + h));
+        p_->setPen(QPen(QColor(160, 160, 160), 0.5));
+        p_->drawLine(QLineF(0, y_ + h, total, y_ + h));
         y_ += h;
     };
 
@@ -324,17 +351,26 @@ void Pages::table(const Table& t, const std::vector<bool>& rightAligned)
 
 void Pages::chart(const Document& d)
 {
-    if (!d.drawChart || d.chartSize.isEmpty())
+    if ((!d.drawChart && d.chartPicture.isEmpty()) || d.chartSize.isEmpty())
         return;
     const qreal scale = width() / d.chartSize.width();
     const qreal height = d.chartSize.height() * scale;
     room(height);
-    p_.save();
-    p_.translate(0, y_);
-    p_.scale(scale, scale);
-    p_.setClipRect(QRectF(QPointF(), d.chartSize));
-    d.drawChart(p_);
-    p_.restore();
+    // Counting pages, the chart only takes its room: drawing it is most of a report's time.
+    if (p_) {
+        p_->save();
+        p_->translate(0, y_);
+        p_->scale(scale, scale);
+        p_->setClipRect(QRectF(QPointF(), d.chartSize));
+        if (!d.chartPicture.isEmpty()) {
+            QPicture picture;
+            picture.setData(d.chartPicture.constData(), static_cast<uint>(d.chartPicture.size()));
+            p_->drawPicture(QPointF(), picture);
+        } else {
+            d.drawChart(*p_);
+        }
+        p_->restore();
+    }
     y_ += height;
 }
 
@@ -388,26 +424,277 @@ QString unknownRatedText(const QStringList& unknown, std::size_t curves)
     return QStringLiteral("The rated capacity of ") + unknown.join(QStringLiteral(", ")) + none;
 }
 
-Table filesTableOf(const Document& d)
+Table filesTableOf(const Document& d, std::vector<bool>* whole)
 {
+    const bool hashes = std::any_of(d.curves.begin(), d.curves.end(),
+                                    [](const Curve& c) { return !c.sha256.isEmpty(); });
     Table files{QStringLiteral("Files"),
                 {QStringLiteral("Curve"), QStringLiteral("File"), QStringLiteral("Size (bytes)")},
                 {}};
-    for (const Curve& c : d.curves)
-        files.rows.push_back({c.name, QDir::toNativeSeparators(c.file),
-                              c.bytes < 0 ? QStringLiteral("-") : QString::number(c.bytes)});
+    if (hashes)
+        files.header << QStringLiteral("SHA-256");
+    for (const Curve& c : d.curves) {
+        QStringList row{c.name, QDir::toNativeSeparators(c.file),
+                        c.bytes < 0 ? QStringLiteral("-") : QString::number(c.bytes)};
+        if (hashes)
+            row << (c.sha256.isEmpty() ? QStringLiteral("-") : c.sha256);
+        files.rows.push_back(row);
+    }
+    *whole = {false, false, false, hashes};
     return files;
 }
+
+// "45 s", "12 min", "4 h 57 min": to the nearest minute from a minute on.
+QString durationWords(double seconds)
+{
+    if (seconds < 59.5)
+        return QString::number(std::llround(seconds)) + QStringLiteral(" s");
+    const long long minutes = std::llround(seconds / 60);
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral(" min");
+    return QStringLiteral("%1 h %2 min")
+        .arg(minutes / 60)
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString dateTimeText(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString shortest(double v)
+{
+    return QLocale::c().toString(v, 'g', QLocale::FloatingPointShortest);
+}
+
+QString testsWords(int n)
+{
+    return QString::number(n) +
+           (n == 1 ? QStringLiteral(" recorded test") : QStringLiteral(" recorded tests"));
+}
+
+bool isCharge(const Curve& c)
+{
+    return c.stage == QLatin1String("Charge");
+}
+bool isDischarge(const Curve& c)
+{
+    return c.stage == QLatin1String("Discharge");
+}
+
+// Label and value, for the sections of the shop's fields.
+Table fieldsTable(const QString& title)
+{
+    return {title, {}, {}};
+}
+void addField(Table& t, const QString& label, const QString& value)
+{
+    if (!value.trimmed().isEmpty())
+        t.rows.push_back({label, value});
+}
+
+Table packTableOf(const Document& d)
+{
+    Table t = fieldsTable(QStringLiteral("Pack tested"));
+    if (const auto& p = d.pack) {
+        addField(t, QStringLiteral("Serial"), p->serial);
+        addField(t, QStringLiteral("Description"), p->description);
+        addField(t, QStringLiteral("Chemistry"), p->chemistry);
+        if (p->cells > 0)
+            addField(t, QStringLiteral("Cells"), QString::number(p->cells));
+        if (p->ratedMah > 0)
+            addField(t, QStringLiteral("Rated capacity"),
+                     QString::number(p->ratedMah) + QStringLiteral(" mAh"));
+        if (p->inServiceSince.isValid())
+            addField(t, QStringLiteral("In service since"),
+                     p->inServiceSince.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    addField(t, QStringLiteral("Condition on arrival"), d.record.condition);
+    addField(t, QStringLiteral("Reason for the test"), d.record.reason);
+    return t;
+}
+
+Table methodTableOf(const Document& d)
+{
+    Table t = fieldsTable(QStringLiteral("Method"));
+    t.rows.push_back({QStringLiteral("Reference"), d.record.method.trimmed().isEmpty()
+                                                       ? QStringLiteral("not given")
+                                                       : d.record.method});
+    addField(t, QStringLiteral("Deviation"), d.record.deviation);
+    return t;
+}
+
+// From each charge's end to the start of the first discharge that starts after it.
+struct Rest {
+    const Curve* charge;
+    const Curve* discharge;
+    double seconds;
+};
+std::vector<Rest> restsOf(const Document& d)
+{
+    std::vector<Rest> rests;
+    for (const Curve& c : d.curves) {
+        if (!isCharge(c) || !c.end.isValid())
+            continue;
+        const Curve* next = nullptr;
+        for (const Curve& n : d.curves)
+            if (isDischarge(n) && n.start.isValid() && n.start >= c.end &&
+                (!next || n.start < next->start))
+                next = &n;
+        if (next)
+            rests.push_back({&c, next, static_cast<double>(c.end.msecsTo(next->start)) / 1000});
+    }
+    return rests;
+}
+
+Table conditionsTableOf(const Document& d)
+{
+    Table t = fieldsTable(QStringLiteral("Conditions"));
+    if (d.record.ambientCelsius)
+        addField(t, QStringLiteral("Ambient temperature"),
+                 shortest(*d.record.ambientCelsius) + QStringLiteral(" \u00b0C"));
+    const std::vector<Rest> rests = restsOf(d);
+    for (const Rest& r : rests) {
+        QString value = durationWords(r.seconds);
+        if (rests.size() > 1)
+            value += QStringLiteral(" (") + r.charge->name + QStringLiteral(" to ") +
+                     r.discharge->name + QStringLiteral(")");
+        addField(t, QStringLiteral("Rest between charge and discharge"), value);
+    }
+    return t;
+}
+
+// One row a curve with the shop's figures; the columns none has a figure for left out.
+Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned)
+{
+    const QStringList header{QStringLiteral("Curve"),
+                             QStringLiteral("Stage"),
+                             QStringLiteral("Start"),
+                             QStringLiteral("End"),
+                             QStringLiteral("Mean current (mA)"),
+                             QStringLiteral("C-rate"),
+                             QStringLiteral("End voltage per cell (V)"),
+                             QStringLiteral("End voltage of the pack (V)"),
+                             QStringLiteral("Time to end voltage"),
+                             QStringLiteral("Capacity, integrated (mAh)"),
+                             QStringLiteral("Capacity, time method (mAh)")};
+    const std::vector<bool> right{false, false, false, false, true, true,
+                                  true,  true,  false, true,  true};
+    std::vector<std::vector<std::optional<QString>>> rows;
+    for (const Curve& c : d.curves) {
+        if (c.stage.isEmpty() && !c.start.isValid() && !c.end.isValid() && !c.endVoltsPerCell &&
+            !c.secondsToEndVolts)
+            continue;
+        std::vector<std::optional<QString>> row(static_cast<std::size_t>(header.size()));
+        const auto set = [&row](std::size_t column, const QString& text) {
+            if (!text.isEmpty())
+                row[column] = text;
+        };
+        set(0, c.name);
+        set(1, c.stage);
+        if (c.start.isValid())
+            set(2, dateTimeText(c.start));
+        if (c.end.isValid())
+            set(3, dateTimeText(c.end));
+        const auto& mean = c.statistics.meanMilliamps;
+        if (mean) {
+            set(4, QString::fromStdString(plot::milliampsText(mean)));
+            if (c.ratedMah && *c.ratedMah > 0)
+                set(5, QLocale::c().toString(*mean / *c.ratedMah, 'f', 2) + QStringLiteral(" C"));
+        }
+        if (c.endVoltsPerCell) {
+            set(6, QLocale::c().toString(*c.endVoltsPerCell, 'f', 2));
+            if (c.cells && *c.cells > 0)
+                set(7, QLocale::c().toString(*c.endVoltsPerCell * *c.cells, 'f', 2));
+        }
+        if (c.secondsToEndVolts) {
+            set(8, c.endVoltsReached ? durationWords(*c.secondsToEndVolts)
+                                     : QStringLiteral("not reached: stage end ") +
+                                           durationWords(*c.secondsToEndVolts));
+            if (mean) {
+                // As maintenance manuals compute it: the time to the end voltage times the
+                // current; a stage that ended first gave at least that.
+                const QString figure = mah(*c.secondsToEndVolts / 3600 * *mean);
+                set(10, c.endVoltsReached ? figure : QStringLiteral("at least ") + figure);
+            }
+        }
+        set(9, mah(c.statistics.milliampHours));
+        rows.push_back(std::move(row));
+    }
+    Table t{QStringLiteral("Stages"), {}, {}};
+    if (rows.empty())
+        return t;
+    std::vector<std::size_t> columns;
+    for (std::size_t col = 0; col < static_cast<std::size_t>(header.size()); ++col)
+        if (std::any_of(rows.begin(), rows.end(), [col](const auto& r) { return r[col]; }))
+            columns.push_back(col);
+    rightAligned->clear();
+    for (std::size_t col : columns) {
+        t.header << header[static_cast<qsizetype>(col)];
+        rightAligned->push_back(right[col]);
+    }
+    for (const auto& r : rows) {
+        QStringList cells;
+        for (std::size_t col : columns)
+            cells << r[col].value_or(QStringLiteral("-"));
+        t.rows.push_back(cells);
+    }
+    return t;
+}
+
+Table resultTableOf(const Document& d)
+{
+    Table t = fieldsTable(QStringLiteral("Result"));
+    // The discharges, as the capacity table judges them; a curve of no known stage may be one.
+    std::vector<const Curve*> judged;
+    for (const Curve& c : d.curves)
+        if (!isCharge(c) &&
+            !verdictOf(c.statistics.milliampHours, c.ratedMah, d.passPercent).text.isEmpty())
+            judged.push_back(&c);
+    for (const Curve* c : judged) {
+        const Verdict v = verdictOf(c->statistics.milliampHours, c->ratedMah, d.passPercent);
+        addField(t,
+                 judged.size() > 1 ? QStringLiteral("Verdict, ") + c->name
+                                   : QStringLiteral("Verdict"),
+                 v.text + QStringLiteral(" (") + QLocale::c().toString(*v.percent, 'f', 1) +
+                     QStringLiteral(" % of rated)"));
+    }
+    addField(t, QStringLiteral("Disposition"), dispositionText(d.record.disposition));
+    t.rows.push_back({QStringLiteral("Operator"), d.record.operatorName.trimmed().isEmpty()
+                                                      ? QStringLiteral("not given")
+                                                      : d.record.operatorName});
+    addField(t, QStringLiteral("Reviewer"), d.record.reviewer);
+    return t;
+}
+
+const std::vector<bool> kFields{false, false};
 
 void layOut(Pages& pages, const Document& d)
 {
     QFont title = pages.bold();
     title.setPointSizeF(16);
     pages.line(kTitle, title, QColor(0, 0, 128));
-    QString made = QStringLiteral("Made ") + d.made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!d.record.number.isEmpty())
+        pages.line(QStringLiteral("Report number ") + d.record.number, pages.bold());
+    QString made = QStringLiteral("Made ") + dateTimeText(d.made);
     if (!d.version.isEmpty())
         made += QStringLiteral(" by cycler-config ") + d.version;
     pages.line(made, pages.body());
+    if (!d.record.lab.trimmed().isEmpty() || !d.record.labAddress.trimmed().isEmpty() ||
+        !d.record.customer.trimmed().isEmpty())
+        pages.space(pages.lineHeight(pages.body()) * 0.3);
+    if (!d.record.lab.trimmed().isEmpty())
+        pages.paragraph(d.record.lab, pages.bold());
+    if (!d.record.labAddress.trimmed().isEmpty())
+        pages.paragraph(d.record.labAddress.trimmed(), pages.body());
+    if (!d.record.customer.trimmed().isEmpty())
+        pages.paragraph(QStringLiteral("Customer: ") + d.record.customer, pages.body());
+
+    if (const Table pack = packTableOf(d); !pack.rows.empty())
+        pages.table(pack, kFields);
+    pages.table(methodTableOf(d), kFields);
+    if (const Table conditions = conditionsTableOf(d); !conditions.rows.empty())
+        pages.table(conditions, kFields);
     pages.space(pages.lineHeight(pages.body()) * 0.5);
     pages.chart(d);
 
@@ -424,6 +711,36 @@ void layOut(Pages& pages, const Document& d)
         pages.space(pages.lineHeight(pages.body()) * 0.3);
         pages.paragraph(unknownRatedText(unknown, d.curves.size()), pages.body());
     }
+    std::vector<bool> stageFigures;
+    if (const Table stages = stagesTableOf(d, &stageFigures); !stages.rows.empty())
+        pages.table(stages, stageFigures);
+
+    if (const auto& p = d.pack) {
+        pages.heading(QStringLiteral("Pack history"), pages.lineHeight(pages.body()));
+        pages.paragraph(p->attempt > 0 ? QStringLiteral("Attempt %1 of %2")
+                                             .arg(p->attempt)
+                                             .arg(testsWords(p->testsRecorded))
+                                       : QStringLiteral("This test is not among the pack's ") +
+                                             testsWords(p->testsRecorded),
+                        pages.body());
+        if (!p->lastTests.rows.empty()) {
+            Table last = p->lastTests;
+            if (last.title.isEmpty())
+                last.title = QStringLiteral("Last tests");
+            pages.space(pages.lineHeight(pages.body()) * 0.3);
+            pages.table(last, {});
+        }
+        if (!p->trend.trimmed().isEmpty()) {
+            pages.space(pages.lineHeight(pages.body()) * 0.3);
+            pages.paragraph(QStringLiteral("Trend: ") + p->trend, pages.body());
+        }
+    }
+
+    pages.table(resultTableOf(d), kFields);
+    if (d.pack) {
+        pages.space(pages.lineHeight(pages.body()) * 0.3);
+        pages.paragraph(QStringLiteral("The results apply only to the pack tested."), pages.body());
+    }
 
     for (const Table& t : d.run.settings)
         pages.table(t, {});
@@ -438,7 +755,15 @@ void layOut(Pages& pages, const Document& d)
         pages.heading(QStringLiteral("Log"), pages.lineHeight(pages.mono()));
         pages.paragraph(d.run.log, pages.mono());
     }
-    pages.table(filesTableOf(d), {false, false, true});
+    std::vector<bool> whole;
+    const Table files = filesTableOf(d, &whole);
+    pages.table(files, {false, false, true, false}, whole);
+
+    // Nothing can be added after it unseen.
+    pages.space(pages.lineHeight(pages.body()) * 0.6);
+    pages.line(d.record.number.isEmpty() ? QStringLiteral("End of report")
+                                         : QStringLiteral("End of report ") + d.record.number,
+               pages.bold());
 }
 
 } // namespace
@@ -453,14 +778,19 @@ QString writeReport(const Document& d, const QString& out)
         pdf.setResolution(96);
         pdf.setPageSize(QPageSize(pageSizeFor(QLocale())));
         pdf.setPageMargins(QMarginsF(15, 15, 15, 12), QPageLayout::Millimeter);
-        pdf.setTitle(kTitle);
+        const QString name =
+            d.record.number.isEmpty() ? kTitle : kTitle + QLatin1Char(' ') + d.record.number;
+        pdf.setTitle(name);
         pdf.setCreator(QStringLiteral("cycler-config ") + d.version);
+        // Laid out once to count the pages every footer names, then again to draw.
+        Pages counting(pdf, nullptr, name, 0);
+        layOut(counting, d);
         QCPPainter painter;
         if (!painter.begin(&pdf))
             return QStringLiteral("cannot make a PDF");
         painter.setMode(QCPPainter::pmVectorized);
         painter.setRenderHint(QPainter::Antialiasing);
-        Pages pages(pdf, painter);
+        Pages pages(pdf, &painter, name, counting.pages());
 
         layOut(pages, d);
         pages.finish();
