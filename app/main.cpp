@@ -71,7 +71,10 @@ int main(int argc, char* argv[])
     if (command.action == CommandLine::Action::Reprint)
         return runReprintCommand(command, programVoltageFileFolder());
     if (command.action == CommandLine::Action::Plot) {
-        PlotReport report{command.report, command.ratedMah, command.passPercent};
+        PlotReport report;
+        report.out = command.report;
+        report.ratedMah = command.ratedMah;
+        report.passPercent = command.passPercent;
         if (!command.report.isEmpty()) {
             report.request = {command.record, command.pack};
             report.storePath = storePathOf(command, programVoltageFileFolder());
