@@ -208,7 +208,18 @@ Result<Done> PackStore::deletePack(long long packId)
             QStringLiteral("The pack has %1 tests in %2: it is retired, never deleted.")
                 .arg(tests)
                 .arg(QDir::toNativeSeparators(path_)));
-    // The tests' foreign key refuses it too, should a test come between.
+    q.finish();
+    // A filed report names its pack for good, as a test does.
+    if (!run(q, QStringLiteral("SELECT count(*) FROM reports WHERE pack_id = ?"), {packId}) ||
+        !q.next())
+        return failure<Done>(q);
+    if (const long long reports = q.value(0).toLongLong(); reports > 0)
+        return Result<Done>::failure(
+            QStringLiteral("The pack has %1 in %2: it is retired, never deleted.")
+                .arg(reports == 1 ? QStringLiteral("a report")
+                                  : QStringLiteral("%1 reports").arg(reports),
+                     QDir::toNativeSeparators(path_)));
+    // The foreign keys refuse it too, should a test or a report come between.
     if (!run(q, QStringLiteral("DELETE FROM packs WHERE id = ?"), {packId}))
         return failure<Done>(q);
     if (!change.commit(error))

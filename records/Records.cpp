@@ -35,4 +35,9 @@ bool chemistryFromText(const QString& text, Chemistry& chemistry)
     return false;
 }
 
+QString reportNumber(int year, long long serial)
+{
+    return QStringLiteral("CC-%1-%2").arg(year).arg(serial, 6, 10, QLatin1Char('0'));
+}
+
 } // namespace records

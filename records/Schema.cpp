@@ -48,6 +48,22 @@ const SchemaStep kSteps[] = {
          "ALTER TABLE packs ADD COLUMN retired_at TEXT",
          "CREATE INDEX tests_by_pack ON tests (pack_id, started_at, id)",
      }},
+    // Numbered reports with what each was made from, so that it can be made again. A number
+    // is its year's serial, unique in the year; a report of no pack has no pack_id. The index
+    // is the one a pack's history lists its reports by.
+    {3,
+     {
+         "CREATE TABLE reports ("
+         " id {id},"
+         " number TEXT NOT NULL UNIQUE,"
+         " year INTEGER NOT NULL,"
+         " serial BIGINT NOT NULL CHECK (serial > 0),"
+         " pack_id BIGINT REFERENCES packs (id),"
+         " made_at TEXT NOT NULL,"
+         " inputs TEXT NOT NULL,"
+         " UNIQUE (year, serial))",
+         "CREATE INDEX reports_by_pack ON reports (pack_id, made_at, id)",
+     }},
 };
 
 } // namespace

@@ -1,5 +1,5 @@
-// Other programs at the store: two writing at once, one killed in the middle of a change,
-// and a disk that fills.
+// Other programs at the store: two writing or numbering reports at once, one killed in the middle
+// of a change, and a disk that fills.
 #include "PackStore.h"
 #include "StoreChild.h"
 #include "StoreFixture.h"
@@ -52,6 +52,60 @@ TEST(ConcurrentStore, TwoProgramsWritingAtOnceLoseNoTest)
             EXPECT_TRUE(stored.count(sampleTest(0, n, QLatin1String(seed)).sha256))
                 << seed << ' ' << n;
     EXPECT_EQ(tests->size(), 2u * kTests);
+}
+
+TEST(ConcurrentStore, TwoProgramsNumberingAtOnceNeverGiveANumberTwice)
+{
+    constexpr int kReports = 50;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("packs.sqlite"));
+    QProcess first, second;
+    startChild(first, {kAddReports, path, "one", QString::number(kReports)});
+    startChild(second, {kAddReports, path, "two", QString::number(kReports)});
+    for (QProcess* child : {&first, &second}) {
+        ASSERT_TRUE(child->waitForStarted(kChildMs));
+        QByteArray said;
+        while (!said.contains("ready") && child->state() != QProcess::NotRunning)
+            if (child->waitForReadyRead(kChildMs))
+                said += child->readAllStandardOutput();
+        ASSERT_TRUE(said.contains("ready")) << child->readAllStandardError().toStdString();
+    }
+    // write() only queues; each child must have its line before either is waited for.
+    for (QProcess* child : {&first, &second}) {
+        child->write("go\n");
+        ASSERT_TRUE(child->waitForBytesWritten(kChildMs));
+    }
+    for (QProcess* child : {&first, &second}) {
+        ASSERT_TRUE(child->waitForFinished(kChildMs));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0);
+        EXPECT_EQ(child->readAllStandardError().toStdString(), "");
+    }
+    auto store = openStore(path);
+    ASSERT_TRUE(store);
+    auto packs = store->packs();
+    ASSERT_TRUE(packs.ok());
+    ASSERT_EQ(packs->size(), 1u);
+    auto reports = store->reportsOf(packs->front().id);
+    ASSERT_TRUE(reports.ok());
+    EXPECT_EQ(reports->size(), 2u * kReports);
+    std::set<QString> numbers, inputs;
+    for (const records::Report& r : *reports) {
+        numbers.insert(r.number);
+        auto whole = store->report(r.number);
+        ASSERT_TRUE(whole.ok() && whole->has_value()) << r.number.toStdString();
+        inputs.insert((*whole)->inputs);
+    }
+    std::set<QString> wantedNumbers, wantedInputs;
+    for (int n = 1; n <= 2 * kReports; ++n)
+        wantedNumbers.insert(records::reportNumber(2027, n));
+    for (const char* seed : {"one", "two"})
+        for (int i = 0; i < kReports; ++i)
+            wantedInputs.insert(
+                sampleReport(packs->front().id, {}, QStringLiteral("%1-%2").arg(seed).arg(i))
+                    .inputs);
+    EXPECT_EQ(numbers, wantedNumbers);
+    EXPECT_EQ(inputs, wantedInputs);
 }
 
 TEST(ConcurrentStore, AProgramKilledInTheMiddleOfAChangeLeavesTheStoreAsBefore)

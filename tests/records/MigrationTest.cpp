@@ -15,6 +15,8 @@ namespace {
 
 using namespace recordstest;
 
+const QDateTime kRetired(QDate(2026, 4, 2), QTime(11, 15, 30));
+
 // Runs the steps up to `version` as that version did, and fills the tables with what the
 // first version has: `packs` packs of `tests` tests each.
 void makeStoreAt(const QString& path, int version, int packs, int tests)
@@ -64,6 +66,12 @@ void makeStoreAt(const QString& path, int version, int packs, int tests)
                 ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
             }
         }
+        // What the second version adds: a retired pack.
+        if (version >= 2 && packs >= 2) {
+            ASSERT_TRUE(q.exec(QStringLiteral("UPDATE packs SET retired_at = '%1' WHERE id = 2")
+                                   .arg(kRetired.toString(Qt::ISODate))))
+                << q.lastError().text().toStdString();
+        }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("old"));
 }
@@ -101,6 +109,8 @@ TEST(Migration, AStoreOfEachEarlierVersionKeepsEveryRowAndBecomesCurrent)
             for (int p = 1; p <= kPacks; ++p) {
                 records::Pack wanted = samplePack(QStringLiteral("old-%1").arg(p));
                 wanted.id = p;
+                if (version >= 2 && p == 2)
+                    wanted.retiredAt = kRetired;
                 EXPECT_EQ((*packs)[static_cast<std::size_t>(p - 1)], wanted);
                 auto tests = store->testsOf(p);
                 ASSERT_TRUE(tests.ok());
@@ -116,8 +126,28 @@ TEST(Migration, AStoreOfEachEarlierVersionKeepsEveryRowAndBecomesCurrent)
             auto retired = store->retirePack(1, QDateTime(QDate(2026, 7, 1), QTime(8, 0)));
             ASSERT_TRUE(retired.ok()) << retired.error().toStdString();
             EXPECT_TRUE(retired->retired());
+            const QDateTime made(QDate(2027, 2, 1), QTime(9, 30));
+            for (int p = 1; p <= kPacks; ++p) {
+                auto report = store->addReport(sampleReport(p, made, QString::number(p)));
+                ASSERT_TRUE(report.ok()) << report.error().toStdString();
+                EXPECT_EQ(report->number, records::reportNumber(2027, p));
+                auto listed = store->reportsOf(p);
+                ASSERT_TRUE(listed.ok()) << listed.error().toStdString();
+                ASSERT_EQ(listed->size(), 1u);
+                EXPECT_EQ(listed->front().number, report->number);
+            }
+            auto refused = store->deletePack(2);
+            ASSERT_FALSE(refused.ok());
+            EXPECT_NE(refused.error().indexOf(QStringLiteral("retired, never deleted")), -1)
+                << refused.error().toStdString();
         }
         EXPECT_EQ(versionOf(path), records::currentSchemaVersion());
+        // The history's list reads the migrated store by its index.
+        const QString plan = queryPlan(path, QStringLiteral("SELECT id FROM reports WHERE "
+                                                            "pack_id = 1 ORDER BY made_at DESC, "
+                                                            "id DESC"));
+        EXPECT_FALSE(plan.contains(QStringLiteral("SCAN"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("cannot explain"))) << plan.toStdString();
     }
 }
 

@@ -41,6 +41,39 @@ int writeTests(const QString& path, const QString& seed, int count)
     return 0;
 }
 
+// COUNT reports made in 2027, each its own change, of the pack "shared" of STORE (made when
+// missing), once a line comes on its input; each report's inputs are sampleReport's of SEED
+// and its index.
+int addReports(const QString& path, const QString& seed, int count)
+{
+    auto opened = records::PackStore::open(path);
+    if (!opened) {
+        std::cerr << opened.error().toStdString() << '\n';
+        return 1;
+    }
+    records::PackStore& store = *opened.value();
+    auto pack = store.findOrRegisterPack(samplePack(QStringLiteral("shared")));
+    if (!pack) {
+        std::cerr << pack.error().toStdString() << '\n';
+        return 1;
+    }
+    // Numbering starts when the parent says so, so that the two children's changes meet.
+    std::cout << "ready" << std::endl;
+    char line[8];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 1;
+    for (int i = 0; i < count; ++i) {
+        const QDateTime made(QDate(2027, 5, 1), QTime(8, 0).addSecs(60 * i));
+        auto added =
+            store.addReport(sampleReport(pack->id, made, seed + QStringLiteral("-%1").arg(i)));
+        if (!added) {
+            std::cerr << added.error().toStdString() << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // Begins a change, writes COUNT tests of PACK in it, says so on its output and waits, never
 // committing, to be killed.
 int holdChange(const QString& path, long long packId, int count)
@@ -83,6 +116,9 @@ int runChildPart(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], kWriteTests) == 0)
         return writeTests(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                          std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], kAddReports) == 0)
+        return addReports(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                           std::atoi(argv[4]));
     if (argc == 5 && std::strcmp(argv[1], kHoldChange) == 0)
         return holdChange(QString::fromLocal8Bit(argv[2]), std::atoll(argv[3]), std::atoi(argv[4]));

@@ -13,6 +13,8 @@ int runChildPart(int argc, char** argv);
 void startChild(QProcess& child, const QStringList& arguments);
 
 inline const char* kWriteTests = "--records-child-write"; // STORE SEED COUNT
-inline const char* kHoldChange = "--records-child-hold";  // STORE PACK-ID COUNT
+// Says "ready" once the store is open, and numbers when a line comes on its input.
+inline const char* kAddReports = "--records-child-reports"; // STORE SEED COUNT
+inline const char* kHoldChange = "--records-child-hold";    // STORE PACK-ID COUNT
 
 } // namespace recordstest

@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,37 @@ records::PackTest sampleTest(long long packId, int n, const QString& shaSeed)
     t.verdict = t.percentOfRated >= 80 ? QStringLiteral("pass") : QStringLiteral("fail");
     t.whole = n % 3 != 0;
     return t;
+}
+
+records::Report sampleReport(long long packId, const QDateTime& made, const QString& tag)
+{
+    records::Report r;
+    r.id = 4711;
+    r.number = QStringLiteral("CC-1999-000042");
+    r.packId = packId;
+    r.made = made;
+    r.inputs = QStringLiteral("{\"tag\": \"%1\", \"lab\": \"Prüfstand \\\"Süd\\\"\",\n "
+                              "\"pack\": %2}")
+                   .arg(tag)
+                   .arg(packId);
+    return r;
+}
+
+QString queryPlan(const QString& path, const QString& sql)
+{
+    QString plan;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plan"));
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (!db.open() || !q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+            plan = QStringLiteral("cannot explain: ") + q.lastError().text();
+        while (q.next())
+            plan += q.value(3).toString() + QLatin1Char('\n');
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plan"));
+    return plan;
 }
 
 FileState stateOf(const QString& path)
