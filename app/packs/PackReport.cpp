@@ -291,8 +291,13 @@ Result<Document> recordReport(records::PackStore* store, Document d, const repor
         if (const QString error = timeToEndVolts(c, d.run, stored, cells); !error.isEmpty())
             return Result<Document>::failure(error);
     }
-    if (found->pack)
+    if (found->pack) {
         d.pack = sectionOf(*found->pack, tests, d);
+        // Judged as the pack's tests are, unless a rated capacity was given for the report.
+        for (Curve& c : d.curves)
+            if (!c.ratedMah && found->pack->ratedMah > 0)
+                c.ratedMah = found->pack->ratedMah;
+    }
     // Drawn once, so what is kept draws as what is written now.
     if (d.chartPicture.isEmpty() && d.drawChart)
         report::recordChart(d);
