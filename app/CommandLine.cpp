@@ -28,10 +28,11 @@ constexpr std::array kOptions{
                 "voltage, the files and their SHA-256; the pack and its last tests when the "
                 "files are a pack's) to OUT.pdf and exit, showing nothing. The pack store "
                 "numbers it and keeps it; the number is printed as the last line. Without a "
-                "store, or one that cannot be used, it is written unnumbered and the reason "
-                "is said."},
+                "store, or with one that cannot be used, it is written unnumbered and the "
+                "reason is said; a report of a --pack is then not written at all."},
     OptionEntry{"", "rated", "MAH", "",
-                "With --report: the rated capacity in mAh (else the capacity is unknown). With "
+                "With --report: the rated capacity in mAh (else the pack's when the report is of "
+                "one, else the capacity is unknown). With "
                 "--import: the one the tests are judged by (else the pack's), and the new "
                 "pack's."},
     OptionEntry{"", "pass", "PERCENT", "",
