@@ -82,8 +82,10 @@ QString native(const QString& path)
 // The store that numbers the report: none, with the reason, when there is none to use.
 std::unique_ptr<records::PackStore> reportStore(const PlotReport& r, QString* why)
 {
-    if (r.storePath.isEmpty())
+    if (r.storePath.isEmpty()) {
+        *why = QStringLiteral("No pack store was named.");
         return nullptr;
+    }
     // Only a store named for it is made: a report alone makes none where the files go.
     if (!r.makeStore && !QFileInfo::exists(r.storePath)) {
         *why = QStringLiteral("No pack store at %1: nothing has been recorded there.")
@@ -178,18 +180,6 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
                   << ": it is one of the plotted files\n";
         return 1;
     }
-    QString noStore;
-    std::unique_ptr<records::PackStore> store;
-    if (!report.out.isEmpty()) {
-        store = reportStore(report, &noStore);
-        // A report of a pack needs the store that holds it: without, nothing is written.
-        if (!store && !report.request.packSerial.isEmpty()) {
-            std::cerr << (noStore.isEmpty() ? QStringLiteral("There is no pack store.") : noStore)
-                             .toStdString()
-                      << '\n';
-            return 1;
-        }
-    }
     firstFile.emplace(copies, files.mid(0, 1), 1);
     services.scan = [&firstFile, &otherFiles](const QString& file) {
         CurveScan scan = otherFiles ? otherFiles->take(file) : firstFile->take(file);
@@ -203,6 +193,21 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
         // for after them.
         QImage first(graph->size(), QImage::Format_RGB32);
         graph->render(&first);
+    }
+    // The store too is opened while the first file is read.
+    QString noStore;
+    std::unique_ptr<records::PackStore> store;
+    if (!report.out.isEmpty()) {
+        store = reportStore(report, &noStore);
+        // A report of a pack needs the store that holds it: without, nothing is written.
+        if (!store && !report.request.packSerial.isEmpty()) {
+            std::cerr << noStore.toStdString() << '\n';
+            firstFile->cancel();
+            firstFile->wait();
+            delete graph.data();
+            sayWhatIsLeft(copies.deleteAll());
+            return 1;
+        }
     }
 
     int failed = 0;
