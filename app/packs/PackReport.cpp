@@ -13,9 +13,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <map>
-#include <set>
+#include <system_error>
+#include <thread>
 
 namespace packs {
 
@@ -239,6 +243,37 @@ Result<int> importNew(records::PackStore& store, const Document& d, const Packs&
     return imported->added();
 }
 
+// work(i) for each i below `count`, on worker threads: hashing and reading ten long files one
+// after the other was most of a report's time (measured). The first failure, if any.
+QString onThreads(std::size_t count, const std::function<QString(std::size_t)>& work)
+{
+    std::vector<QString> errors(count);
+    std::atomic<std::size_t> next{0};
+    const auto run = [&] {
+        for (std::size_t i; (i = next++) < count;)
+            errors[i] = work(i);
+    };
+    // One a file, up to ten: a file's hash cannot be shared out, so a second round of files
+    // would double the time.
+    const std::size_t threads =
+        std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 10u), count);
+    std::vector<std::future<void>> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            workers.push_back(std::async(std::launch::async, run));
+        } catch (const std::system_error&) {
+            break; // fewer threads, or this one alone
+        }
+    }
+    run();
+    for (auto& w : workers)
+        w.get();
+    for (const QString& e : errors)
+        if (!e.isEmpty())
+            return e;
+    return {};
+}
+
 QString addedText(int added, const QString& serial)
 {
     return added == 1 ? QStringLiteral("1 file was added to pack %1").arg(serial)
@@ -249,9 +284,10 @@ QString addedText(int added, const QString& serial)
 
 Result<Document> recordReport(records::PackStore* store, Document d, const report::Request& request)
 {
-    for (Curve& c : d.curves)
-        if (const QString error = identify(c); !error.isEmpty())
-            return Result<Document>::failure(error);
+    if (const QString error =
+            onThreads(d.curves.size(), [&d](std::size_t i) { return identify(d.curves[i]); });
+        !error.isEmpty())
+        return Result<Document>::failure(error);
     d.record = request.record;
     d.record.number.clear();
     d.pack.reset();
@@ -261,9 +297,11 @@ Result<Document> recordReport(records::PackStore* store, Document d, const repor
                 QStringLiteral("The report is of pack %1, but there is no pack store to find it "
                                "in: nothing was written.")
                     .arg(request.packSerial));
-        for (Curve& c : d.curves)
-            if (const QString error = timeToEndVolts(c, d.run, nullptr, 0); !error.isEmpty())
-                return Result<Document>::failure(error);
+        if (const QString error = onThreads(
+                d.curves.size(),
+                [&d](std::size_t i) { return timeToEndVolts(d.curves[i], d.run, nullptr, 0); });
+            !error.isEmpty())
+            return Result<Document>::failure(error);
         return d;
     }
     const auto found = findPacks(*store, d, request.packSerial);
@@ -284,15 +322,23 @@ Result<Document> recordReport(records::PackStore* store, Document d, const repor
     std::map<QString, const PackTest*> bySha;
     for (const PackTest& t : tests)
         bySha[t.sha256.toLower()] = &t;
-    for (Curve& c : d.curves) {
-        const auto t = bySha.find(c.sha256);
-        const PackTest* stored = t == bySha.end() ? nullptr : t->second;
-        const int cells = found->pack ? found->pack->cells : 0;
-        if (const QString error = timeToEndVolts(c, d.run, stored, cells); !error.isEmpty())
-            return Result<Document>::failure(error);
-    }
-    if (found->pack)
+    const int cells = found->pack ? found->pack->cells : 0;
+    if (const QString error =
+            onThreads(d.curves.size(),
+                      [&](std::size_t i) {
+                          const auto t = bySha.find(d.curves[i].sha256);
+                          return timeToEndVolts(d.curves[i], d.run,
+                                                t == bySha.end() ? nullptr : t->second, cells);
+                      });
+        !error.isEmpty())
+        return Result<Document>::failure(error);
+    if (found->pack) {
         d.pack = sectionOf(*found->pack, tests, d);
+        // Judged as the pack's tests are, unless a rated capacity was given for the report.
+        for (Curve& c : d.curves)
+            if (!c.ratedMah && found->pack->ratedMah > 0)
+                c.ratedMah = found->pack->ratedMah;
+    }
     // Drawn once, so what is kept draws as what is written now.
     if (d.chartPicture.isEmpty() && d.drawChart)
         report::recordChart(d);
