@@ -36,6 +36,13 @@ QString pdfText(const QString& pdf, int page = 0)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The PDF's text is read where the readers are (on Linux); elsewhere what the store kept of
+// the report stands for it.
+bool pdfReadable()
+{
+    return testplatform::pdfToolsUnavailable().empty();
+}
+
 int pageCount(const QString& pdf)
 {
     QProcess p;
@@ -250,8 +257,6 @@ const QRegularExpression kNumber(QStringLiteral("CC-\\d{4}-\\d{6}"));
 
 TEST_F(TestRecordTest, ARegisteredPacksTestIsReportedNumberedKeptAndReprintedTheSame)
 {
-    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
-        GTEST_SKIP() << why;
     // A 1800 mAh pack of 6 cells discharged to 1.10 V per cell by the simulated cycler.
     sim::DeviceOptions options;
     simtest::field(options.settings, sim::kFieldCapacity1) = 0x05; // a short discharge
@@ -306,10 +311,35 @@ TEST_F(TestRecordTest, ARegisteredPacksTestIsReportedNumberedKeptAndReprintedThe
     const QString number = reports.front().number;
     EXPECT_TRUE(kNumber.match(number).hasMatch()) << number.toStdString();
     EXPECT_EQ(reports.front().packId, pack.id);
-    const QString text = pdfText(out);
-    EXPECT_TRUE(text.contains(number)) << text.toStdString();
-    expectTyped(text, typed, QStringLiteral("Skyline Air"));
-    EXPECT_TRUE(text.contains(QStringLiteral("EL-0042")));
+    {
+        // What the store keeps to make it again holds the record as typed.
+        auto store = openStore(storePath());
+        ASSERT_TRUE(store);
+        auto stored = store->report(number);
+        ASSERT_TRUE(stored.ok() && stored->has_value());
+        const auto document = report::documentFromInputs((*stored)->inputs);
+        ASSERT_TRUE(document.has_value());
+        const report::TestRecord& r = document->record;
+        EXPECT_EQ(r.lab, typed.lab);
+        EXPECT_EQ(r.labAddress, typed.address.join('\n'));
+        EXPECT_EQ(r.customer, QStringLiteral("Skyline Air"));
+        EXPECT_EQ(r.condition, typed.condition);
+        EXPECT_EQ(r.reason, typed.reason);
+        EXPECT_EQ(r.method, typed.method);
+        EXPECT_EQ(r.deviation, typed.deviation);
+        EXPECT_EQ(r.ambientCelsius, std::optional<double>(21.5));
+        EXPECT_EQ(r.disposition, report::Disposition::Replace);
+        EXPECT_EQ(r.operatorName, typed.operatorName);
+        EXPECT_EQ(r.reviewer, typed.reviewer);
+        ASSERT_TRUE(document->pack.has_value());
+        EXPECT_EQ(document->pack->serial, QStringLiteral("EL-0042"));
+    }
+    if (pdfReadable()) {
+        const QString text = pdfText(out);
+        EXPECT_TRUE(text.contains(number)) << text.toStdString();
+        expectTyped(text, typed, QStringLiteral("Skyline Air"));
+        EXPECT_TRUE(text.contains(QStringLiteral("EL-0042")));
+    }
 
     // The pack's history lists it; its Reprint makes the same text, page for page.
     ASSERT_NO_FATAL_FAILURE(showTabOf(form->Pack1_History_Button));
@@ -333,11 +363,14 @@ TEST_F(TestRecordTest, ARegisteredPacksTestIsReportedNumberedKeptAndReprintedThe
     EXPECT_EQ(proposed, dir.filePath(QStringLiteral("Report_%1.pdf").arg(number)));
     ASSERT_TRUE(QFileInfo::exists(again));
     EXPECT_TRUE(rig.prompts->messages.empty()) << rig.prompts->messages.front();
-    const int pages = pageCount(out);
-    ASSERT_GT(pages, 0);
-    EXPECT_EQ(pageCount(again), pages);
-    for (int page = 1; page <= pages; ++page)
-        EXPECT_EQ(pdfText(again, page), pdfText(out, page)) << "page " << page;
+    EXPECT_TRUE(bytesOf(again).startsWith("%PDF"));
+    if (pdfReadable()) {
+        const int pages = pageCount(out);
+        ASSERT_GT(pages, 0);
+        EXPECT_EQ(pageCount(again), pages);
+        for (int page = 1; page <= pages; ++page)
+            EXPECT_EQ(pdfText(again, page), pdfText(out, page)) << "page " << page;
+    }
 
     // A reprint that cannot be written says why.
     history->askReprintPath = [&](const QString&) {
@@ -353,8 +386,6 @@ TEST_F(TestRecordTest, ARegisteredPacksTestIsReportedNumberedKeptAndReprintedThe
 
 TEST_F(TestRecordTest, TheNextRecordStartsFromTheLastOneKeptInThisRunOrTheStore)
 {
-    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
-        GTEST_SKIP() << why;
     registerOwned(QStringLiteral("EL-0007"), 3600, 6);
     const QString file = writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241);
     // The file is no test yet: the pack is the Packs tab's of its battery.
@@ -551,8 +582,6 @@ class AmbientTest : public TestRecordTest, public ::testing::WithParamInterface<
 
 TEST_P(AmbientTest, ABadAmbientIsSaidAndRefusedUntilMended)
 {
-    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
-        GTEST_SKIP() << why;
     const QString file = writeDischarge(QStringLiteral("Bat1_Dsch_05-03-2026_101500.txt"), 241);
     TGraph_Form* graph = plot(file);
     ASSERT_NE(graph, nullptr);
@@ -574,8 +603,17 @@ TEST_P(AmbientTest, ABadAmbientIsSaidAndRefusedUntilMended)
     const QString out = dir.filePath(QStringLiteral("report.pdf"));
     ASSERT_NO_FATAL_FAILURE(chooseTestReport(graph, out));
     ASSERT_TRUE(QFileInfo::exists(out));
-    EXPECT_TRUE(pdfText(out).contains(QRegularExpression(QStringLiteral("-5\\.25\\s*°C"))))
-        << pdfText(out).toStdString();
+    auto store = openStore(storePath());
+    ASSERT_TRUE(store);
+    auto last = store->lastReport();
+    ASSERT_TRUE(last.ok() && last->has_value());
+    const auto document = report::documentFromInputs((*last)->inputs);
+    ASSERT_TRUE(document.has_value());
+    EXPECT_EQ(document->record.ambientCelsius, std::optional<double>(-5.25));
+    if (pdfReadable()) {
+        EXPECT_TRUE(pdfText(out).contains(QRegularExpression(QStringLiteral("-5\\.25\\s*°C"))))
+            << pdfText(out).toStdString();
+    }
 }
 
 const AmbientCase kAmbientCases[] = {{"Letters", QStringLiteral("warm")},
@@ -589,8 +627,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, AmbientTest, ::testing::ValuesIn(kAmbientCases),
 
 TEST_F(TestRecordTest, WithoutAUsableStoreTheReportIsWrittenUnnumberedAndSaysWhy)
 {
-    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
-        GTEST_SKIP() << why;
     const QByteArray notAStore("these are a shop's notes, not a store\n");
     writeBytes(storePath(), notAStore);
     ASSERT_NO_FATAL_FAILURE(startWindows());
@@ -608,9 +644,12 @@ TEST_F(TestRecordTest, WithoutAUsableStoreTheReportIsWrittenUnnumberedAndSaysWhy
     const QString out = dir.filePath(QStringLiteral("report.pdf"));
     ASSERT_NO_FATAL_FAILURE(chooseTestReport(graph, out));
     ASSERT_TRUE(QFileInfo::exists(out));
-    const QString text = pdfText(out);
-    expectTyped(text, typed, QStringLiteral("Walk-in customer"));
-    EXPECT_FALSE(text.contains(kNumber)) << text.toStdString();
+    EXPECT_TRUE(bytesOf(out).startsWith("%PDF"));
+    if (pdfReadable()) {
+        const QString text = pdfText(out);
+        expectTyped(text, typed, QStringLiteral("Walk-in customer"));
+        EXPECT_FALSE(text.contains(kNumber)) << text.toStdString();
+    }
     ASSERT_FALSE(form->packStoreFailure().isEmpty());
     ASSERT_FALSE(rig.prompts->messages.empty());
     const QString said = QString::fromStdString(rig.prompts->messages.back());
