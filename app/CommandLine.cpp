@@ -24,9 +24,15 @@ constexpr std::array kOptions{
                 "measured charge and energy, tab-separated, and exit."},
     OptionEntry{"", "report", "OUT.pdf", "",
                 "With --plot: write a test report (the chart, the statistics, the charge "
-                "against the rated capacity, the files) to OUT.pdf and exit, showing nothing."},
+                "against the rated capacity, each stage's times, C-rate and time to its end "
+                "voltage, the files and their SHA-256; the pack and its last tests when the "
+                "files are a pack's) to OUT.pdf and exit, showing nothing. The pack store "
+                "numbers it and keeps it; the number is printed as the last line. Without a "
+                "store, or with one that cannot be used, it is written unnumbered and the "
+                "reason is said; a report of a --pack is then not written at all."},
     OptionEntry{"", "rated", "MAH", "",
-                "With --report: the rated capacity in mAh (else the capacity is unknown). With "
+                "With --report: the rated capacity in mAh (else the pack's when the report is of "
+                "one, else the capacity is unknown). With "
                 "--import: the one the tests are judged by (else the pack's), and the new "
                 "pack's."},
     OptionEntry{"", "pass", "PERCENT", "",
@@ -38,7 +44,28 @@ constexpr std::array kOptions{
                 "it, its percent of rated and verdict. A file stored already stays one test. An "
                 "imported test counts as whole: whether its stage was cut short cannot be told "
                 "from the file. Prints a line per file."},
-    OptionEntry{"", "pack", "SERIAL", "", "With --import: the serial or label of the pack."},
+    OptionEntry{"", "pack", "SERIAL", "",
+                "With --import: the serial or label of the pack. With --report: the pack the "
+                "report is of (else the one its files are tests of, if any); its files not yet "
+                "stored are added to it first, and one of another pack is refused."},
+    OptionEntry{"", "operator", "NAME", "", "With --report: who ran the test."},
+    OptionEntry{"", "reviewer", "NAME", "", "With --report: who reviewed it."},
+    OptionEntry{"", "ambient", "CELSIUS", "",
+                "With --report: the ambient temperature in degrees Celsius."},
+    OptionEntry{"", "method", "TEXT", "",
+                "With --report: the method's reference, e.g. a standard's clause or a "
+                "manual's section."},
+    OptionEntry{"", "deviation", "TEXT", "", "With --report: any deviation from the method."},
+    OptionEntry{"", "lab", "TEXT", "", "With --report: the laboratory or shop."},
+    OptionEntry{"", "address", "TEXT", "", "With --report: the laboratory's or shop's address."},
+    OptionEntry{"", "customer", "TEXT", "", "With --report: the customer or the pack's owner."},
+    OptionEntry{"", "condition", "TEXT", "", "With --report: the pack's condition on arrival."},
+    OptionEntry{"", "reason", "TEXT", "", "With --report: the reason for the test."},
+    OptionEntry{"", "disposition", "serviceable|recondition|replace", "",
+                "With --report: what becomes of the pack."},
+    OptionEntry{"", "reprint", "NUMBER", "OUT.pdf",
+                "Write the stored report of that number to OUT.pdf again, as it was made, and "
+                "print its number."},
     OptionEntry{"", "history", "SERIAL", "",
                 "Print the pack's tests, newest first: start, stage, mAh, percent of rated, "
                 "verdict, whether whole, file."},
@@ -53,18 +80,28 @@ constexpr std::array kOptions{
                 "With --import, --history or --packs: a JSON array of objects (null where "
                 "there is no value)."},
     OptionEntry{"", "database", "PATH", "",
-                "With --import, --history or --packs, or for the window's Packs tab and "
-                "capture: the pack store's file (else packs.sqlite in the folder the voltage "
-                "files go to). Only --import and the capture of a pack's test create one."},
+                "With --import, --history, --packs, --report or --reprint, or for the "
+                "window's Packs tab and capture: the pack store's file (else packs.sqlite in "
+                "the folder the voltage files go to). Only --import, a --report given a "
+                "--database and the capture of a pack's test create one."},
 };
 
 constexpr std::array kUsageForms{"[OPTIONS]",
                                  "--plot FILE... [--image OUT | --stats]",
-                                 "--plot FILE... --report OUT.pdf [--rated MAH] [--pass PERCENT]",
+                                 "--plot FILE... --report OUT.pdf [--rated MAH] [--pass PERCENT] "
+                                 "[--pack SERIAL] [--database PATH] [REPORT OPTIONS]",
+                                 "--reprint NUMBER OUT.pdf [--database PATH]",
                                  "--import FILE... --pack SERIAL [--rated MAH] [--pass PERCENT] "
                                  "[--csv | --json] [--database PATH]",
                                  "--history SERIAL [--csv | --json] [--database PATH]",
                                  "--packs [--csv | --json] [--database PATH]"};
+
+// What a report says beyond the measurement, as typed.
+constexpr std::array kRecordOptions{"operator",  "reviewer", "ambient",    "method",
+                                    "deviation", "lab",      "address",    "customer",
+                                    "condition", "reason",   "disposition"};
+// Colder than anything is no temperature (absolute zero, rounded).
+constexpr double kNoTemperature = 273.15;
 
 constexpr const char* kSummary =
     "Configuration tool for a two-slot battery cycler on an RS-232 serial port.";
@@ -154,6 +191,26 @@ QString roffForm(const QString& form)
     return out;
 }
 
+// The texts of the report's record as given; the number is the store's.
+report::TestRecord recordOf(const QCommandLineParser& parser)
+{
+    report::TestRecord r;
+    const std::pair<const char*, QString report::TestRecord::*> texts[] = {
+        {"operator", &report::TestRecord::operatorName},
+        {"reviewer", &report::TestRecord::reviewer},
+        {"method", &report::TestRecord::method},
+        {"deviation", &report::TestRecord::deviation},
+        {"lab", &report::TestRecord::lab},
+        {"address", &report::TestRecord::labAddress},
+        {"customer", &report::TestRecord::customer},
+        {"condition", &report::TestRecord::condition},
+        {"reason", &report::TestRecord::reason},
+    };
+    for (const auto& [name, field] : texts)
+        r.*field = parser.value(QString::fromLatin1(name)).trimmed();
+    return r;
+}
+
 } // namespace
 
 std::span<const OptionEntry> optionTable()
@@ -241,33 +298,39 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     const bool stats = parser.isSet("stats");
     const bool import = parser.isSet("import");
     const QStringList files = parser.positionalArguments();
+    const bool reprint = parser.isSet("reprint");
     QStringList asked; // the store's commands
-    for (const char* name : {"plot", "import", "history", "packs"})
+    for (const char* name : {"plot", "import", "history", "packs", "reprint"})
         if (parser.isSet(name))
             asked << "--" + QString::fromLatin1(name);
     if (asked.size() > 1)
         return answer(CommandLine::Action::Error,
                       asked[0] + " and " + asked[1] + " do not go together.");
-    const bool records = !asked.isEmpty() && !plot;
+    const bool records = !asked.isEmpty() && !plot && !reprint;
     if (!records)
         for (const char* name : {"csv", "json"})
             if (parser.isSet(name))
                 return answer(CommandLine::Action::Error,
                               "--" + QString::fromLatin1(name) +
                                   " needs --import, --history or --packs.");
-    if (plot && parser.isSet("database"))
+    const bool report = parser.isSet("report");
+    if (plot && !report && parser.isSet("database"))
         return answer(CommandLine::Action::Error,
-                      "--database needs --import, --history, --packs or the window.");
+                      "--database needs --import, --history, --packs, --report, --reprint or "
+                      "the window.");
     if (parser.isSet("csv") && parser.isSet("json"))
         return answer(CommandLine::Action::Error, "--csv and --json do not go together.");
-    if (parser.isSet("pack") && !import)
-        return answer(CommandLine::Action::Error, "--pack needs --import.");
-    if (!plot && !import && !files.isEmpty())
+    if (parser.isSet("pack") && !import && !report)
+        return answer(CommandLine::Action::Error, "--pack needs --import or --report.");
+    for (const char* name : kRecordOptions)
+        if (parser.isSet(name) && !report)
+            return answer(CommandLine::Action::Error,
+                          "--" + QString::fromLatin1(name) + " needs --report.");
+    if (!plot && !import && !reprint && !files.isEmpty())
         return answer(CommandLine::Action::Error, "Unexpected argument '" + files.first() + "'.");
     if (!plot && (image || stats))
         return answer(CommandLine::Action::Error,
                       (image ? "--image" : "--stats") + QString(" needs --plot."));
-    const bool report = parser.isSet("report");
     const bool rated = parser.isSet("rated");
     const bool pass = parser.isSet("pass");
     if (!plot && report)
@@ -284,12 +347,13 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         if (parser.isSet(name) && parser.value(name).isEmpty())
             return answer(CommandLine::Action::Error,
                           "--" + QString::fromLatin1(name) + " needs a file name.");
-    for (const char* name : {"database", "pack", "history"})
+    for (const char* name : {"database", "pack", "history", "reprint"})
         if (parser.isSet(name) && parser.value(name).isEmpty())
             return answer(CommandLine::Action::Error,
                           "--" + QString::fromLatin1(name) +
-                              (std::string_view(name) == "database" ? " needs a file name."
-                                                                    : " needs a serial."));
+                              (std::string_view(name) == "database"  ? " needs a file name."
+                               : std::string_view(name) == "reprint" ? " needs a report's number."
+                                                                     : " needs a serial."));
     // Read with "." whatever the locale, as the voltage files are.
     const auto number = [&parser](const char* name, double lowest, bool above) {
         QLocale c = QLocale::c();
@@ -305,6 +369,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
     if (pass && !number("pass", 0, false))
         return answer(CommandLine::Action::Error, "--pass needs a percentage of 0 or more, not '" +
                                                       parser.value("pass") + "'.");
+    if (parser.isSet("ambient") && !number("ambient", -kNoTemperature, true))
+        return answer(CommandLine::Action::Error,
+                      "--ambient needs a temperature in degrees Celsius, not '" +
+                          parser.value("ambient") + "'.");
+    report::Disposition disposition = report::Disposition::None;
+    if (parser.isSet("disposition") &&
+        !report::dispositionFromKey(parser.value("disposition"), disposition))
+        return answer(CommandLine::Action::Error,
+                      "--disposition needs serviceable, recondition or replace, not '" +
+                          parser.value("disposition") + "'.");
     if (parser.isSet("help"))
         return answer(CommandLine::Action::Help, helpText());
     if (parser.isSet("version"))
@@ -321,6 +395,25 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
             c.ratedMah = number("rated", 0, true);
         if (pass)
             c.passPercent = *number("pass", 0, false);
+        c.pack = parser.value("pack");
+        c.database = parser.value("database");
+        c.record = recordOf(parser);
+        c.record.disposition = disposition;
+        if (parser.isSet("ambient"))
+            c.record.ambientCelsius = number("ambient", -kNoTemperature, true);
+        return c;
+    }
+    if (reprint) {
+        if (files.size() != 1)
+            return answer(CommandLine::Action::Error,
+                          files.isEmpty() ? QString("--reprint needs NUMBER and OUT.pdf.")
+                                          : "Unexpected argument '" + files[1] + "'.");
+        if (files[0].isEmpty())
+            return answer(CommandLine::Action::Error, "--reprint needs a file name.");
+        CommandLine c = answer(CommandLine::Action::Reprint, {});
+        c.reprint = parser.value("reprint");
+        c.report = files[0];
+        c.database = parser.value("database");
         return c;
     }
     if (records) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestReport.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,7 @@
 
 // What the command line asks for. Without options the main window starts, as always.
 struct CommandLine {
-    enum class Action { Run, Help, Version, Error, Plot, Records };
+    enum class Action { Run, Help, Version, Error, Plot, Records, Reprint };
     Action action = Action::Run;
     QString text; // the help text, the version line, or the one-line error
     // Plot: the voltage files, the first plotted and the others added; the image to render.
@@ -16,6 +18,7 @@ struct CommandLine {
     QString image;
     bool stats = false; // print the files' statistics instead
     // Plot: the test report to write, the rated capacity it judges by, the share that passes.
+    // Reprint: where the stored report is written again.
     QString report;
     std::optional<double> ratedMah;
     double passPercent = 80; // Import too
@@ -24,8 +27,13 @@ struct CommandLine {
     Records records = Records::Packs;
     enum class Format { Table, Csv, Json };
     Format format = Format::Table;
-    QString database; // the store's file (Records, Run); empty for the default one
-    QString pack;     // Import: the pack the files are tests of; History: whose tests
+    QString database; // the store's file (Records, Run, a report); empty for the default one
+    // Import: the pack the files are tests of; History: whose tests; a report: the pack it is
+    // of (empty: the one its files are tests of, if any).
+    QString pack;
+    // A report: what it says beyond the measurement, as typed (its number is the store's).
+    report::TestRecord record;
+    QString reprint; // Reprint: the stored report's number
 };
 
 // The program's options: the parser, --help and the man page are all made from this table,

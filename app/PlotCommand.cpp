@@ -3,6 +3,8 @@
 #include "CurvePrefetch.h"
 #include "Graph.h"
 #include "ImageFile.h"
+#include "PackReport.h"
+#include "PackStore.h"
 #include "PngWriter.h"
 #include "QtPrompts.h"
 #include "QuitSignals.h"
@@ -72,11 +74,52 @@ bool isOneOf(const QString& image, const QStringList& files)
 
 namespace {
 
-// The report takes the statistics kept at plot time: the copies go while it is written.
-QString writeTestReport(TGraph_Form& graph, WorkingCopies& copies, const PlotReport& r)
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The store that numbers the report: none, with the reason, when there is none to use.
+std::unique_ptr<records::PackStore> reportStore(const PlotReport& r, QString* why)
+{
+    if (r.storePath.isEmpty()) {
+        *why = QStringLiteral("No pack store was named.");
+        return nullptr;
+    }
+    // Only a store named for it is made: a report alone makes none where the files go.
+    if (!r.makeStore && !QFileInfo::exists(r.storePath)) {
+        *why = QStringLiteral("No pack store at %1: nothing has been recorded there.")
+                   .arg(native(r.storePath));
+        return nullptr;
+    }
+    auto opened = records::PackStore::open(r.storePath);
+    if (!opened) {
+        *why = opened.error();
+        return nullptr;
+    }
+    return std::move(opened.value());
+}
+
+// The report takes the statistics kept at plot time: the copies go while it is written. The
+// store numbers it first; its number goes to `number`.
+QString writeTestReport(TGraph_Form& graph, WorkingCopies& copies, const PlotReport& r,
+                        records::PackStore* store, QString* number)
 {
     auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
-    const QString error = graph.saveTestReport(r.out, {r.ratedMah, r.passPercent});
+    const auto document =
+        packs::recordReport(store, graph.testReport({r.ratedMah, r.passPercent}), r.request);
+    QString error;
+    if (!document) {
+        error = document.error();
+    } else if (const QString failure = report::writeReport(*document, r.out); !failure.isEmpty()) {
+        error = QStringLiteral("Cannot write the report to ") + native(r.out) +
+                QStringLiteral(": ") + failure;
+        if (const QString& n = document->record.number; !n.isEmpty())
+            error += QStringLiteral(" (the report is kept as %1: --reprint %1 OUT.pdf writes it)")
+                         .arg(n);
+    } else {
+        *number = document->record.number;
+    }
     deleted.wait();
     return error;
 }
@@ -151,6 +194,21 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
         QImage first(graph->size(), QImage::Format_RGB32);
         graph->render(&first);
     }
+    // The store too is opened while the first file is read.
+    QString noStore;
+    std::unique_ptr<records::PackStore> store;
+    if (!report.out.isEmpty()) {
+        store = reportStore(report, &noStore);
+        // A report of a pack needs the store that holds it: without, nothing is written.
+        if (!store && !report.request.packSerial.isEmpty()) {
+            std::cerr << noStore.toStdString() << '\n';
+            firstFile->cancel();
+            firstFile->wait();
+            delete graph.data();
+            sayWhatIsLeft(copies.deleteAll());
+            return 1;
+        }
+    }
 
     int failed = 0;
     const bool plotted = !files.isEmpty() && graph->plotFile(files.front());
@@ -167,6 +225,7 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
         }
     }
     int code = failed == 0 ? 0 : 1;
+    QString number; // the report's, once written
     if (otherFiles)
         otherFiles->wait(); // what it still reads is not plotted, but its copies are deleted too
     QCoreApplication::processEvents(); // an end that came meanwhile is heard before the files
@@ -177,10 +236,12 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
             std::cerr << "Ended from outside: nothing was written\n";
     } else if (plotted) {
         if (!report.out.isEmpty()) {
-            const QString error = writeTestReport(*graph, copies, report);
+            const QString error = writeTestReport(*graph, copies, report, store.get(), &number);
             if (!error.isEmpty()) {
                 std::cerr << error.toStdString() << '\n';
                 code = 1;
+            } else if (!store && !noStore.isEmpty()) {
+                std::cerr << "The report is not numbered: " << noStore.toStdString() << '\n';
             }
         }
         if (!image.isEmpty()) {
@@ -202,5 +263,7 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
     delete graph.data(); // closed windows delete themselves
     // Tried again here: one a viewer or a scanner held a moment ago may go now.
     sayWhatIsLeft(copies.deleteAll());
+    if (!number.isEmpty())
+        std::cout << number.toStdString() << std::endl; // the last line, for a script to read
     return code;
 }

@@ -2,6 +2,7 @@
 
 #include "PackFigures.h"
 #include "PackImport.h"
+#include "PackReport.h"
 #include "PackStore.h"
 #include "TestReport.h"
 
@@ -208,15 +209,39 @@ int packList(PackStore& store, const CommandLine& command)
 
 } // namespace
 
+QString storePathOf(const CommandLine& command, const QString& defaultFolder)
+{
+    if (!command.database.isEmpty())
+        return QFileInfo(command.database).absoluteFilePath();
+    return QDir(defaultFolder).filePath(QStringLiteral("packs.sqlite"));
+}
+
+int runReprintCommand(const CommandLine& command, const QString& defaultFolder)
+{
+    const QString path = storePathOf(command, defaultFolder);
+    if (!QFileInfo::exists(path))
+        return failed(QStringLiteral("No pack store at %1: nothing has been recorded there.")
+                          .arg(native(path)));
+    // Arguments in the wrong order would put the report in place of the store.
+    if (QFileInfo(command.report).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+        return failed(QStringLiteral("Cannot write the report to %1: it is the pack store")
+                          .arg(native(command.report)));
+    auto store = PackStore::open(path);
+    if (!store)
+        return failed(store.error());
+    const QString error = packs::reprintReport(**store, command.reprint, command.report);
+    if (!error.isEmpty())
+        return failed(error);
+    print(command.reprint + QLatin1Char('\n'));
+    return 0;
+}
+
 int runRecordsCommand(const CommandLine& command, const QString& defaultFolder)
 {
     const bool import = command.records == CommandLine::Records::Import;
-    QString path = command.database;
-    if (path.isEmpty()) {
-        path = QDir(defaultFolder).filePath(QStringLiteral("packs.sqlite"));
-        if (import)
-            QDir().mkpath(defaultFolder);
-    }
+    const QString path = storePathOf(command, defaultFolder);
+    if (import && command.database.isEmpty())
+        QDir().mkpath(defaultFolder);
     // Reading makes no store where there is none.
     if (!import && !QFileInfo::exists(path))
         return failed(QStringLiteral("No pack store at %1: nothing has been recorded there.")

@@ -56,6 +56,10 @@ int main(int argc, char* argv[])
         QCoreApplication core(argc, argv);
         return runRecordsCommand(command, programVoltageFileFolder());
     }
+    case CommandLine::Action::Reprint: // the report's fonts and chart need Qt's drawing
+        if (windowlessPlatform() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", windowlessPlatform());
+        break;
     case CommandLine::Action::Run:
         break;
     }
@@ -64,9 +68,20 @@ int main(int argc, char* argv[])
     QApplication qapp(argc, argv);
     starting.reset();
     QApplication::setApplicationVersion(QStringLiteral(CYCLER_VERSION));
-    if (command.action == CommandLine::Action::Plot)
-        return runPlotCommand(command.files, command.image,
-                              {command.report, command.ratedMah, command.passPercent});
+    if (command.action == CommandLine::Action::Reprint)
+        return runReprintCommand(command, programVoltageFileFolder());
+    if (command.action == CommandLine::Action::Plot) {
+        PlotReport report;
+        report.out = command.report;
+        report.ratedMah = command.ratedMah;
+        report.passPercent = command.passPercent;
+        if (!command.report.isEmpty()) {
+            report.request = {command.record, command.pack};
+            report.storePath = storePathOf(command, programVoltageFileFolder());
+            report.makeStore = !command.database.isEmpty();
+        }
+        return runPlotCommand(command.files, command.image, report);
+    }
     Platform platform = Platform::real();
     // Before the working directory becomes the voltage file folder.
     if (!command.database.isEmpty())

@@ -10,6 +10,7 @@
 #include "VoltageRecords.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -419,6 +420,14 @@ void TGraph_Form::Graph_Form_OnClose()
 void TGraph_Form::closeEvent(QCloseEvent* event)
 {
     if (services_.holdClose && services_.holdClose(this)) {
+        event->ignore();
+        return;
+    }
+    if (reporting_) {
+        closeAfterReport_ = true;
+        for (QDialog* dialog : findChildren<QDialog*>())
+            if (dialog->isVisible())
+                dialog->reject();
         event->ignore();
         return;
     }

@@ -58,8 +58,10 @@ struct PlotServices {
     // Completes the window's report for the shop (the figures from its files, the pack from
     // the store), numbers it and stores it before it is written: the reason it could not, or
     // an empty text. Unless set, the report is written as the window makes it.
-    std::function<QString(report::Document& document, const report::Request& request)>
-        recordReport;
+    std::function<QString(report::Document& document, const report::Request& request)> recordReport;
+    // Why recordReport left the report unnumbered (the store cannot be used): said once the
+    // report is written.
+    std::function<QString()> unnumberedReason;
 };
 
 // The graph window: the chart of one plotted voltage file and the curves added to it.
@@ -144,6 +146,8 @@ private:
     bool replotFollowed();
     void readEnded(CurveScan scan);
     void drawChartForReport(QCPPainter& painter) const;
+    // "Test Report..." after its checks: the dialogs, the store, the file.
+    void reportSteps();
 
     PlotServices services_;
     bool centred_ = false;
@@ -153,6 +157,10 @@ private:
     CurveRead* read_ = nullptr;
     ReadProgress* readProgress_;
     bool closeAfterRead_ = false;
+    // While "Test Report..." asks, a close answers its dialog as Cancel and waits for it: the
+    // window is not destroyed under the dialog's own event loop.
+    bool reporting_ = false;
+    bool closeAfterReport_ = false;
     // What the last gap filling left, series by series: the points it covered and the
     // extremes of those written.
     struct FilledSeries {

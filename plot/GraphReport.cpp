@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <utility>
+
 report::Document TGraph_Form::testReport(const report::Options& options) const
 {
     const auto statistics = curveStatistics();
@@ -88,8 +90,24 @@ QString askReportPathInDialog(QWidget* parent, const QString& proposed)
 
 void TGraph_Form::Test_ReportClick()
 {
-    if (curveFiles_.empty())
+    if (curveFiles_.empty() || reporting_)
         return;
+    reporting_ = true;
+    reportSteps();
+    reporting_ = false;
+    if (std::exchange(closeAfterReport_, false))
+        close();
+}
+
+void TGraph_Form::reportSteps()
+{
+    report::Request request;
+    if (services_.askTestRecord) {
+        std::optional<report::Request> asked = services_.askTestRecord(this, shownFiles());
+        if (!asked)
+            return;
+        request = std::move(*asked);
+    }
     const QString proposed = report::proposedReportPath(curveFiles_.front().file);
     QString out = askReportPath ? askReportPath(proposed) : askReportPathInDialog(this, proposed);
     if (out.isEmpty())
@@ -97,7 +115,35 @@ void TGraph_Form::Test_ReportClick()
     // A desktop's own dialog may hand the name back as typed.
     if (QFileInfo(out).suffix().isEmpty())
         out += QStringLiteral(".pdf");
-    const QString error = saveTestReport(out);
-    if (!error.isEmpty() && services_.message)
-        services_.message(error);
+    const auto say = [this](const QString& text) {
+        if (services_.message)
+            services_.message(text);
+    };
+    report::Document document = testReport({});
+    if (services_.recordReport) {
+        const QString failure = services_.recordReport(document, request);
+        if (!failure.isEmpty()) {
+            say(QStringLiteral("The report was not made: ") + failure);
+            return;
+        }
+    }
+    const QString failure = report::writeReport(document, out);
+    const QString number = document.record.number;
+    if (!failure.isEmpty()) {
+        QString text = QStringLiteral("Cannot write the report to ") +
+                       QDir::toNativeSeparators(out) + QStringLiteral(": ") + failure;
+        if (!number.isEmpty())
+            text += document.pack ? QStringLiteral("\n\nIts number %1 is recorded: it can be "
+                                                   "reprinted from the pack's history.")
+                                        .arg(number)
+                                  : QStringLiteral("\n\nIts number %1 is recorded: it can be "
+                                                   "reprinted with --reprint %1.")
+                                        .arg(number);
+        say(text);
+        return;
+    }
+    if (services_.recordReport && number.isEmpty() && services_.unnumberedReason)
+        say(QStringLiteral("The report was written to %1 without a number: the pack store "
+                           "cannot be used, and the report is not kept there.\n\n%2")
+                .arg(QDir::toNativeSeparators(out), services_.unnumberedReason()));
 }

@@ -81,7 +81,7 @@ QString Sha256::hex()
     return QString::fromLatin1(text, 64);
 }
 
-Result<QString> sha256OfFile(const QString& path, Sha256Engine engine)
+Result<QString> sha256OfFile(const QString& path, qint64 bytes, Sha256Engine engine)
 {
     QFile file(path);
     const QString name = QDir::toNativeSeparators(path);
@@ -91,14 +91,17 @@ Result<QString> sha256OfFile(const QString& path, Sha256Engine engine)
     Sha256 hash(engine);
     // In chunks: a voltage file of a long capture is many megabytes.
     QByteArray chunk(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(chunk.data(), chunk.size());
+    for (qint64 left = bytes < 0 ? -1 : bytes; left != 0;) {
+        const qint64 want = left < 0 ? chunk.size() : std::min<qint64>(left, chunk.size());
+        const qint64 n = file.read(chunk.data(), want);
         if (n < 0)
             return Result<QString>::failure(
                 QStringLiteral("%1 cannot be read: %2").arg(name, file.errorString()));
         if (n == 0)
             break;
         hash.add(std::string_view(chunk.constData(), static_cast<std::size_t>(n)));
+        if (left > 0)
+            left -= n;
     }
     return hash.hex();
 }

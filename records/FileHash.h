@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QString>
+#include <QtGlobal>
 
 #include <array>
 #include <cstdint>
@@ -37,7 +38,9 @@ private:
 };
 
 // The SHA-256 of a file's bytes in lower-case hexadecimal: what tells a test's file from
-// another whatever its name.
-Result<QString> sha256OfFile(const QString& path, Sha256Engine engine = fastestSha256Engine());
+// another whatever its name. Of its first `bytes` bytes when 0 or more: what was read of a
+// file that has grown since.
+Result<QString> sha256OfFile(const QString& path, qint64 bytes = -1,
+                             Sha256Engine engine = fastestSha256Engine());
 
 } // namespace records

@@ -8,6 +8,7 @@
 
 #include "QCCom32.h"
 #include "Settings.h"
+#include "TestReport.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -39,9 +40,6 @@ class RadioGroup;
 class ReadProgress;
 class TGraph_Form;
 struct PlotServices;
-namespace report {
-struct RunContext;
-}
 namespace records {
 class PackStore;
 struct Pack;
@@ -271,6 +269,15 @@ public:
     QString packSerialOf(int b) const;
     // The packs the store holds, as last read; none while it has not been read.
     const std::vector<records::Pack>& knownPacks() const { return knownPacks_; }
+    // The serial of the pack that file is a test of, by its SHA-256; none when it is no
+    // pack's or there is no store (one is not made for the question).
+    std::optional<QString> packOfFile(const QString& file);
+    // "Test Report..." of a graph window: the "Test Record" dialog, modal over `graph`,
+    // started from what the store and this run know; none when cancelled.
+    std::optional<report::Request> askTestRecord(QWidget* graph, const QStringList& files);
+    // The report completed, numbered and kept by the store before it is written: the reason
+    // it could not be, or an empty text. Without a store it is completed, not numbered.
+    QString recordReport(report::Document& document, const report::Request& request);
     // Holds ticks and close requests while a handler talks to the cycler.
     ExchangeGate& gate() { return gate_; }
 
@@ -345,6 +352,8 @@ private:
     bool packStoreTried_ = false;
     QString packStoreFailure_;
     std::vector<records::Pack> knownPacks_;
+    // The "Test Record" last accepted in this run: what the next one starts from.
+    std::optional<report::TestRecord> lastTestRecord_;
     QStringListModel* packSerials_ = nullptr;
     std::array<QString, 2> chosenSerials_; // each field's last choice
     QString packTestFailure_;              // the last test that could not be stored

@@ -120,22 +120,32 @@ PlotServices TMain_Form::plotServices()
     s.addToPack = [this](QWidget* graph, const QStringList& files, std::optional<int> ratedMah) {
         askPackOfFiles(*this, graph, files, ratedMah);
     };
-    s.packOfFile = [this](const QString& file) -> std::optional<QString> {
-        // A menu opened makes no store: where there is none yet, no file is recorded.
-        if (!packStoreTried_ && !QFileInfo::exists(packStorePath()))
-            return std::nullopt;
-        records::PackStore* store = packStore();
-        if (!store)
-            return std::nullopt;
-        const std::optional<QString> sha = hashOf(file);
-        if (!sha)
-            return std::nullopt;
-        const auto pack = store->packOfFile(*sha);
-        if (!pack || !pack->has_value())
-            return std::nullopt;
-        return (*pack)->serial;
+    s.packOfFile = [this](const QString& file) { return packOfFile(file); };
+    s.askTestRecord = [this](QWidget* graph, const QStringList& files) {
+        return askTestRecord(graph, files);
     };
+    s.recordReport = [this](report::Document& document, const report::Request& request) {
+        return recordReport(document, request);
+    };
+    s.unnumberedReason = [this] { return packStoreFailure_; };
     return s;
+}
+
+std::optional<QString> TMain_Form::packOfFile(const QString& file)
+{
+    // A menu opened makes no store: where there is none yet, no file is recorded.
+    if (!packStoreTried_ && !QFileInfo::exists(packStorePath()))
+        return std::nullopt;
+    records::PackStore* store = packStore();
+    if (!store)
+        return std::nullopt;
+    const std::optional<QString> sha = hashOf(file);
+    if (!sha)
+        return std::nullopt;
+    const auto pack = store->packOfFile(*sha);
+    if (!pack || !pack->has_value())
+        return std::nullopt;
+    return (*pack)->serial;
 }
 
 TGraph_Form* TMain_Form::newGraphWindow()

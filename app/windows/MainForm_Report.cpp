@@ -1,13 +1,18 @@
-// What the main window gives a test report of the run: its settings, firmware and log.
+// What the main window gives a test report of the run: its settings, firmware and log; the
+// "Test Record" asked before it, and the store that numbers and keeps it.
 #include "Bat_Charge_Config_Main.h"
 
+#include "PackReport.h"
+#include "PackStore.h"
 #include "RadioGroup.h"
+#include "TestRecordDialog.h"
 #include "TestReport.h"
 
 #include "Lists.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -66,6 +71,12 @@ report::RunContext TMain_Form::reportRunContext() const
         if (capacityShown)
             r.capacityMah[static_cast<std::size_t>(b)] =
                 config::capacityMah(c.capacity->currentIndex());
+        // The tab shows the end voltage and the cells whether or not they are overridden.
+        r.endVoltsPerCell[static_cast<std::size_t>(b)] =
+            config::scaledValue(config::kDischVoltList, c.dischVolt->currentIndex()) /
+            static_cast<double>(config::kDischVoltList.scale);
+        r.cells[static_cast<std::size_t>(b)] =
+            config::scaledValue(config::kCellsList, c.cells->currentIndex());
         rows[0] << (capacityShown ? withUnit(c.capacity, QStringLiteral("mAH"))
                                   : QStringLiteral("-"));
         rows[1] << c.cells->currentText();
@@ -84,4 +95,75 @@ report::RunContext TMain_Form::reportRunContext() const
     r.lastTransfer = lastTransfer_;
     r.log = Log_TMemo->toPlainText();
     return r;
+}
+
+namespace {
+
+// What a shop types once and keeps: the laboratory, the method, who tests and who reviews.
+report::TestRecord remembered(const report::TestRecord& from)
+{
+    report::TestRecord r;
+    r.lab = from.lab;
+    r.labAddress = from.labAddress;
+    r.method = from.method;
+    r.operatorName = from.operatorName;
+    r.reviewer = from.reviewer;
+    return r;
+}
+
+} // namespace
+
+std::optional<report::Request> TMain_Form::askTestRecord(QWidget* graph, const QStringList& files)
+{
+    report::Request start;
+    std::vector<records::Pack> known;
+    // A store not made yet knows nothing; the report's numbering makes it.
+    records::PackStore* store =
+        packStoreTried_ || QFileInfo::exists(packStorePath()) ? packStore() : nullptr;
+    if (store) {
+        if (auto packs = store->packs())
+            known = std::move(packs.value());
+        if (!lastTestRecord_)
+            if (auto last = store->lastReport(); last && last.value())
+                if (const auto d = report::documentFromInputs(last.value()->inputs))
+                    start.record = remembered(d->record);
+    }
+    if (lastTestRecord_)
+        start.record = remembered(*lastTestRecord_);
+    for (const QString& f : files)
+        if (const auto serial = packOfFile(f)) {
+            start.packSerial = *serial;
+            break;
+        }
+    if (start.packSerial.isEmpty() && !files.isEmpty())
+        if (const auto b = report::batteryOfFile(files.front()))
+            start.packSerial = packSerialOf(*b);
+
+    // The customer starts as the pack's owner: the dialog fills it from the pack's record.
+    TestRecordDialog dialog(graph, start, std::move(known));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const report::Request asked = dialog.request();
+    lastTestRecord_ = asked.record;
+    return asked;
+}
+
+QString TMain_Form::recordReport(report::Document& document, const report::Request& request)
+{
+    records::PackStore* store = packStore();
+    report::Request asked = request;
+    // Without a store no pack's record can be read: the report is made of the files alone.
+    if (!store)
+        asked.packSerial.clear();
+    auto done = packs::recordReport(store, document, asked);
+    if (!done)
+        return done.error();
+    document = std::move(done.value());
+    if (!store || document.record.number.isEmpty())
+        return {};
+    // Its tests may have been added with it: the pack's line and history show them.
+    readKnownPacks();
+    if (auto stored = store->report(document.record.number); stored && stored.value())
+        packTestsChanged(stored.value()->packId);
+    return {};
 }

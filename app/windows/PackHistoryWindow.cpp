@@ -2,11 +2,13 @@
 
 #include "Bat_Charge_Config_Main.h"
 #include "PackEditDialog.h"
+#include "PackReport.h"
 #include "PackStore.h"
 
 #include <qcustomplot.h>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -75,6 +77,8 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     layout->addWidget(Outlook_Label);
     buildTable();
     layout->addWidget(Tests_Table, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Reports:")));
+    layout->addWidget(Reports_Table, 1);
 
     connect(Edit_Button, &QPushButton::clicked, this, &PackHistoryWindow::editClick);
     connect(Retire_Button, &QPushButton::clicked, this, &PackHistoryWindow::retireClick);
@@ -174,6 +178,17 @@ void PackHistoryWindow::buildTable()
     Tests_Table->verticalHeader()->setVisible(false);
     Tests_Table->verticalHeader()->setDefaultSectionSize(24);
     Tests_Table->horizontalHeader()->setStretchLastSection(false);
+
+    Reports_Table = new QTableWidget(0, kReprintColumn + 1);
+    Reports_Table->setObjectName(QStringLiteral("Reports_Table"));
+    Reports_Table->setHorizontalHeaderLabels(
+        {QStringLiteral("Number"), QStringLiteral("Made"), QString()});
+    Reports_Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Reports_Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Reports_Table->verticalHeader()->setVisible(false);
+    Reports_Table->verticalHeader()->setDefaultSectionSize(24);
+    Reports_Table->setMinimumHeight(24 * 3 +
+                                    Reports_Table->horizontalHeader()->sizeHint().height());
 }
 
 void PackHistoryWindow::tell(const QString& text)
@@ -193,11 +208,18 @@ bool PackHistoryWindow::load(const records::Pack& pack)
         tell(tests.error());
         return false;
     }
+    auto reports = store->reportsOf(pack.id);
+    if (!reports) {
+        tell(reports.error());
+        return false;
+    }
     pack_ = pack;
     tests_ = std::move(tests.value());
+    reports_ = std::move(reports.value());
     chart_ = packs::historyChartOf(tests_, packs::outlookOf(tests_));
     showRecord();
     showTests();
+    showReports();
     drawChart();
     return true;
 }
@@ -270,6 +292,65 @@ void PackHistoryWindow::showTests()
         Tests_Table->setCellWidget(row, kPlotColumn, plot);
     }
     Tests_Table->resizeColumnsToContents();
+}
+
+void PackHistoryWindow::showReports()
+{
+    Reports_Table->setRowCount(static_cast<int>(reports_.size()));
+    for (int row = 0; row < Reports_Table->rowCount(); ++row) {
+        const records::Report& r = reports_[static_cast<size_t>(row)];
+        Reports_Table->setItem(row, 0, new QTableWidgetItem(r.number));
+        Reports_Table->setItem(
+            row, 1, new QTableWidgetItem(r.made.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+        auto* reprint = new QPushButton(QStringLiteral("Reprint"));
+        reprint->setObjectName(QStringLiteral("Reprint_Button"));
+        reprint->setToolTip(QStringLiteral("Make this report again, as it was made"));
+        connect(reprint, &QPushButton::clicked, this, [this, row] { reprintRow(row); });
+        Reports_Table->setCellWidget(row, kReprintColumn, reprint);
+    }
+    Reports_Table->resizeColumnsToContents();
+}
+
+namespace {
+
+QString askReprintPathInDialog(QWidget* parent, const QString& proposed)
+{
+    // ".pdf" is added before the dialog asks whether to replace a file of that name.
+    QFileDialog dialog(parent, QStringLiteral("Reprint Report"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void PackHistoryWindow::reprintRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(reports_.size()))
+        return;
+    const QString number = reports_[static_cast<size_t>(row)].number;
+    const QString proposed =
+        QDir(form_.platform().workingDir).filePath(QStringLiteral("Report_%1.pdf").arg(number));
+    QString out =
+        askReprintPath ? askReprintPath(proposed) : askReprintPathInDialog(this, proposed);
+    if (out.isEmpty())
+        return;
+    if (QFileInfo(out).suffix().isEmpty())
+        out += QStringLiteral(".pdf");
+    records::PackStore* store = form_.packStore();
+    if (!store) {
+        tell(form_.packStoreFailure());
+        return;
+    }
+    const QString failure = packs::reprintReport(*store, number, out);
+    if (!failure.isEmpty())
+        tell(QStringLiteral("Cannot reprint the report %1 to %2: %3")
+                 .arg(number, QDir::toNativeSeparators(out), failure));
 }
 
 void PackHistoryWindow::drawChart()

@@ -1,12 +1,15 @@
 #pragma once
-// A pack's record, its tests newest first with a plot of each, and the chart of its whole
-// discharges with the trend and when it crosses the pass mark. A window of its own, like a
+// A pack's record, its tests newest first with a plot of each, the chart of its whole
+// discharges with the trend and when it crosses the pass mark, and its numbered reports
+// with a reprint of each. A window of its own, like a
 // graph window; the main window keeps one per pack.
 
 #include "HistoryChart.h"
 #include "Records.h"
 
 #include <QWidget>
+
+#include <functional>
 
 #include <vector>
 
@@ -26,7 +29,7 @@ public:
 
     long long packId() const { return pack_.id; }
     const records::Pack& pack() const { return pack_; }
-    // Reads the pack's tests (one query) and shows them with `pack`; false when the read
+    // Reads the pack's tests and reports and shows them with `pack`; false when a read
     // failed, which is said: what was shown stays.
     bool load(const records::Pack& pack);
     // The record and the tests read again.
@@ -50,9 +53,15 @@ public:
     // The tests, a "Plot" button in each row's last column.
     QTableWidget* Tests_Table;
     static constexpr int kPlotColumn = packs::HistoryColumns;
+    // The reports, newest first: number, made, and a "Reprint" button.
+    QTableWidget* Reports_Table;
+    static constexpr int kReprintColumn = 2;
+    // Asks where a reprint goes, offering `proposed`; the desktop's dialog unless replaced.
+    std::function<QString(const QString& proposed)> askReprintPath;
 
     const packs::HistoryChart& chart() const { return chart_; }
     const std::vector<records::PackTest>& tests() const { return tests_; }
+    const std::vector<records::Report>& reports() const { return reports_; }
     // The edit dialog while it is open.
     PackEditDialog* editDialog() const { return editDialog_; }
 
@@ -62,6 +71,8 @@ private:
     void buildTable();
     void showRecord();
     void showTests();
+    void showReports();
+    void reprintRow(int row);
     void drawChart();
     void plotRow(int row);
     void editClick();
@@ -72,6 +83,7 @@ private:
     TMain_Form& form_;
     records::Pack pack_;
     std::vector<records::PackTest> tests_;
+    std::vector<records::Report> reports_;
     packs::HistoryChart chart_;
     PackEditDialog* editDialog_ = nullptr;
 };

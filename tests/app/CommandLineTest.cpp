@@ -208,12 +208,17 @@ TEST(CommandLineTest, ManPageAndHelpShowTheOptionsTheProgramTakes)
         // The report's own options come with a report and take numbers; the store's come
         // with one of its commands.
         const QString name = o.longName;
-        const bool ofReport = name == "rated" || name == "pass";
+        const QStringList reportOptions{
+            "rated", "pass",    "operator", "reviewer",  "ambient", "method",     "deviation",
+            "lab",   "address", "customer", "condition", "reason",  "disposition"};
+        const bool ofReport = reportOptions.contains(name);
         const bool ofImport = name == "import" || name == "pack";
         const bool ofStore = name == "history" || name == "packs" || name == "csv" ||
                              name == "json" || name == "database";
         QStringList arguments{"cycler-config"};
-        if (ofImport)
+        if (name == "reprint")
+            arguments << "r.pdf";
+        else if (ofImport)
             arguments << "--import"
                       << "a.txt"
                       << "--pack"
@@ -229,7 +234,7 @@ TEST(CommandLineTest, ManPageAndHelpShowTheOptionsTheProgramTakes)
         if (!ofImport)
             arguments << "--" + name;
         if (*o.value && !ofImport)
-            arguments << (ofReport ? "90" : "v");
+            arguments << (name == "disposition" ? "replace" : ofReport ? "90" : "v");
         EXPECT_NE(parseCommandLine(arguments, "9.8.7").action, CommandLine::Action::Error);
         if (*o.shortName) {
             EXPECT_NE(
@@ -323,6 +328,106 @@ TEST(CommandLineTest, TheReportTakesItsRatedCapacityAndThreshold)
         }
         if (c.action == A::Error) {
             EXPECT_FALSE(result.text.contains('\n')) << "an error is one line";
+        }
+    }
+}
+
+// What the shop's report says beyond the measurement, and the reprint of a stored one.
+TEST(CommandLineTest, TheReportTakesTheShopsRecordAndAReprintItsNumber)
+{
+    using A = CommandLine::Action;
+    const QStringList report{"--plot", "a.txt", "--report", "r.pdf"};
+    report::TestRecord all;
+    all.operatorName = "Ann Smith";
+    all.reviewer = "Bo Jones";
+    all.ambientCelsius = -5.5;
+    all.method = "IEC 61951-2 7.3.2";
+    all.deviation = "none";
+    all.lab = "Northwind";
+    all.labAddress = "12 Hangar Road";
+    all.customer = "Acme";
+    all.condition = "dented";
+    all.reason = "check";
+    all.disposition = report::Disposition::Replace;
+    struct RecordCase {
+        const char* name;
+        QStringList arguments;
+        A action;
+        const char* textHas = "";
+        report::TestRecord record = {};
+        QString pack = {};
+        QString database = {};
+    } const cases[] = {
+        {"every field",
+         report + QStringList{"--operator",    "Ann Smith",      "--reviewer", "Bo Jones",
+                              "--ambient",     "-5.5",           "--method",   "IEC 61951-2 7.3.2",
+                              "--deviation",   "none",           "--lab",      "Northwind",
+                              "--address",     "12 Hangar Road", "--customer", "Acme",
+                              "--condition",   "dented",         "--reason",   "check",
+                              "--disposition", "replace",        "--pack",     "P1",
+                              "--database",    "s.sqlite"},
+         A::Plot, "", all, "P1", "s.sqlite"},
+        {"nothing typed", report, A::Plot},
+        {"ambient not a number", report + QStringList{"--ambient", "warm"}, A::Error, "warm"},
+        {"ambient below absolute zero", report + QStringList{"--ambient", "-300"}, A::Error,
+         "-300"},
+        {"ambient with a decimal comma", report + QStringList{"--ambient", "21,5"}, A::Error,
+         "21,5"},
+        {"an unknown disposition", report + QStringList{"--disposition", "scrap"}, A::Error,
+         "scrap"},
+        {"a disposition in capitals", report + QStringList{"--disposition", "Replace"}, A::Error,
+         "Replace"},
+        {"operator without report", {"--plot", "a.txt", "--operator", "Ann"}, A::Error, "--report"},
+        {"disposition without report",
+         {"--plot", "a.txt", "--disposition", "replace"},
+         A::Error,
+         "--report"},
+        {"pack without report", {"--plot", "a.txt", "--pack", "P1"}, A::Error, "--report"},
+        {"store without report",
+         {"--plot", "a.txt", "--database", "s.sqlite"},
+         A::Error,
+         "--report"},
+        {"reprint",
+         {"--reprint", "CC-2027-000003", "r.pdf", "--database", "s.sqlite"},
+         A::Reprint,
+         "",
+         {},
+         {},
+         "s.sqlite"},
+        {"reprint without OUT", {"--reprint", "CC-2027-000003"}, A::Error, "OUT.pdf"},
+        {"reprint to two files",
+         {"--reprint", "CC-2027-000003", "a.pdf", "b.pdf"},
+         A::Error,
+         "b.pdf"},
+        {"reprint of no number", {"--reprint", "", "a.pdf"}, A::Error, "--reprint"},
+        {"reprint and plot",
+         {"--reprint", "CC-2027-000003", "--plot", "a.txt"},
+         A::Error,
+         "do not go together"},
+        {"reprint with a record",
+         {"--reprint", "CC-2027-000003", "a.pdf", "--operator", "A"},
+         A::Error,
+         "--report"},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine r = parseCommandLine(QStringList{"cycler-config"} + c.arguments, "9.8.7");
+        EXPECT_EQ(r.action, c.action) << r.text.toStdString();
+        EXPECT_TRUE(r.text.contains(QString::fromUtf8(c.textHas))) << r.text.toStdString();
+        if (c.action == A::Error) {
+            EXPECT_FALSE(r.text.contains('\n')) << "an error is one line";
+        }
+        if (c.action == A::Plot) {
+            EXPECT_TRUE(r.record == c.record);
+            EXPECT_EQ(r.record.ambientCelsius, c.record.ambientCelsius);
+            EXPECT_EQ(r.pack, c.pack);
+            EXPECT_EQ(r.database, c.database);
+            EXPECT_EQ(r.report, "r.pdf");
+        }
+        if (c.action == A::Reprint) {
+            EXPECT_EQ(r.reprint, "CC-2027-000003");
+            EXPECT_EQ(r.report, "r.pdf");
+            EXPECT_EQ(r.database, c.database);
         }
     }
 }

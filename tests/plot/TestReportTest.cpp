@@ -12,6 +12,7 @@
 #include "TestReport.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,7 +165,20 @@ TEST_F(CaptureReportTest, TheReportOfACapturedDischargeJudgesTheChargeAgainstThe
         proposed = p;
         return chosen;
     };
+    // The main window's graph asks the shop's "Test Record" first: OK with nothing typed.
+    QTimer record;
+    QObject::connect(&record, &QTimer::timeout, &record, [&record] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Test_Record_Form") && w->isVisible() &&
+                w->windowHandle() && w->windowHandle()->isExposed()) {
+                record.stop();
+                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("OK_Button")),
+                                  Qt::LeftButton);
+            }
+    });
+    record.start(5);
     ASSERT_NO_FATAL_FAILURE(clickMenuEntry(graph, QStringLiteral("Test Report...")));
+    EXPECT_FALSE(record.isActive()) << "no Test Record was asked";
     EXPECT_EQ(rig.prompts->messages, std::vector<std::string>());
 
     // Named from the file's battery, stage, date and time, beside it.
@@ -206,9 +221,13 @@ TEST_F(CaptureReportTest, TheReportOfACapturedDischargeJudgesTheChargeAgainstThe
     EXPECT_TRUE(text.contains("Read from the cycler at"));
     for (const std::string& l : logLines)
         EXPECT_TRUE(text.contains(QString::fromStdString(l).trimmed())) << l;
-    EXPECT_TRUE(text.contains(
-        QRegularExpression(QRegularExpression::escape(QDir::toNativeSeparators(file)) + "\\s+" +
-                           QString::number(QFileInfo(file).size()))));
+    // Numbered by the main window's store, its files are named with their SHA-256 too, and
+    // the path wraps in its column.
+    const QString sha = QString::fromLatin1(
+        QCryptographicHash::hash(contents(file), QCryptographicHash::Sha256).toHex());
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QString::number(QFileInfo(file).size()) + "\\s+" + sha)))
+        << text.toStdString();
     // The estimate label as the window shows it, and what sets it apart from the measured
     // charge under the table.
     EXPECT_TRUE(text.contains(graph->Battery_Capacity_StaticText->text().trimmed()));

@@ -121,7 +121,7 @@ TEST(Sha256Test, FilesOfEverySize)
         const QString expected = qtHash(bytes);
         for (const Sha256Engine engine : engines()) {
             SCOPED_TRACE(nameOf(engine) + ": " + std::to_string(size) + " bytes");
-            const auto hash = records::sha256OfFile(path, engine);
+            const auto hash = records::sha256OfFile(path, -1, engine);
             ASSERT_TRUE(hash.ok()) << hash.error().toStdString();
             EXPECT_EQ(*hash, expected);
         }

@@ -1,0 +1,537 @@
+// `cycler-config --plot FILE... --report OUT.pdf` with the shop's record, and `--reprint`: the
+// program itself as a process, on real store files, its reports read back with pdftotext.
+// Every figure is worked out here again from the records the test wrote.
+#include "PackFigures.h"
+#include "PackStore.h"
+#include "TestPlatform.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out, err;
+    // The last line of standard output: the report's number.
+    QString lastLine() const
+    {
+        const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? QString() : lines.back();
+    }
+};
+
+Outcome run(const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No display: the program chooses its own windowless platform.
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("LC_ALL", "C"); // A4
+    // Where Qt's drawing keeps its runtime files: without one it warns on standard error.
+    static const QTemporaryDir runtime;
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CYCLER_CONFIG_PATH), arguments);
+    Outcome r;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).replace("\r\n", "\n");
+    r.err = QString::fromUtf8(p.readAllStandardError()).replace("\r\n", "\n");
+    return r;
+}
+
+// The report's text page by page (pdftotext ends each page with a form feed).
+QStringList pages(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    QStringList all = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    if (!all.isEmpty() && all.back().trimmed().isEmpty())
+        all.pop_back();
+    return all;
+}
+
+int pageCount(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    p.waitForFinished(60000);
+    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(p.readAllStandardOutput());
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Record {
+    int seconds;
+    double volts;
+    int milliamps;
+};
+
+// A capture's records, a record every 30 s.
+void writeRecords(const QString& path, int count, double fromVolts, double voltsPerRecord,
+                  int milliamps)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%06d,%5.2f,%d\r\n", i * 30,
+                      fromVolts + voltsPerRecord * i, milliamps);
+        text += line;
+    }
+    ASSERT_EQ(f.write(text), text.size());
+}
+
+// The records as the file holds them, read here with nothing of the program's.
+std::vector<Record> recordsOf(const QString& path)
+{
+    std::vector<Record> records;
+    for (const QByteArray& line : bytesOf(path).split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(',');
+        if (f.size() == 3)
+            records.push_back({f[0].toInt(), f[1].trimmed().toDouble(), f[2].toInt()});
+    }
+    return records;
+}
+
+struct Figures {
+    double seconds = 0;    // first record to last
+    double meanMa = 0;     // the records' mean current
+    double mah = 0;        // integrated by trapezoids
+    double toEndVolts = 0; // first record to the first at or below the end voltage
+};
+
+Figures figuresOf(const std::vector<Record>& r, double endVolts)
+{
+    Figures f;
+    f.seconds = r.back().seconds - r.front().seconds;
+    double sum = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        sum += r[i].milliamps;
+        if (i > 0)
+            f.mah += (r[i].milliamps + r[i - 1].milliamps) / 2.0 *
+                     (r[i].seconds - r[i - 1].seconds) / 3600.0;
+    }
+    f.meanMa = sum / static_cast<double>(r.size());
+    f.toEndVolts = f.seconds;
+    for (const Record& x : r)
+        if (x.volts <= endVolts + 1e-9) {
+            f.toEndVolts = x.seconds - r.front().seconds;
+            break;
+        }
+    return f;
+}
+
+// A duration as the report words it: seconds, minutes, or hours and minutes.
+QString words(double seconds)
+{
+    if (seconds < 59.5)
+        return QString::number(std::llround(seconds)) + " s";
+    const long long minutes = std::llround(seconds / 60);
+    if (minutes < 60)
+        return QString::number(minutes) + " min";
+    return QString("%1 h %2 min").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString sha256(const QString& path)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(bytesOf(path), QCryptographicHash::Sha256).toHex());
+}
+
+QString dateTime(const QDateTime& t)
+{
+    return t.toString("yyyy-MM-dd HH:mm:ss");
+}
+
+// The lines of `text` from the one that starts with `from` up to the one that starts with
+// `to`, blanks squeezed.
+QString section(const QString& text, const QString& from, const QString& to)
+{
+    const qsizetype a =
+        text.indexOf(QRegularExpression("^" + from, QRegularExpression::MultilineOption));
+    if (a < 0)
+        return {};
+    const qsizetype b =
+        text.indexOf(QRegularExpression("^" + to, QRegularExpression::MultilineOption), a + 1);
+    return text.mid(a, b < 0 ? -1 : b - a);
+}
+
+// The lines of a table's row: the one that starts with `prefix`, and those its wrapped cells
+// go on to, up to the next row or the table's end.
+QStringList rowOf(const QString& table, const QString& prefix)
+{
+    QStringList row;
+    for (const QString& line : table.split('\n')) {
+        if (row.isEmpty()) {
+            if (line.startsWith(prefix))
+                row << line;
+        } else if (line.trimmed().isEmpty() || line.startsWith("Bat")) {
+            break;
+        } else {
+            row << line;
+        }
+    }
+    return row;
+}
+
+const QRegularExpression kNumber("^CC-\\d{4}-\\d{6}$");
+
+// A pack with its record, a charge and then a discharge of it stored as the capture stores
+// them (the end voltage set with them), in a real store.
+class RecordedPack : public ::testing::Test {
+protected:
+    static constexpr int kCells = 6;
+    static constexpr int kRated = 2000;
+    static constexpr double kEndPerCell = 1.0;
+
+    void SetUp() override
+    {
+        if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+            GTEST_SKIP() << why;
+        ASSERT_TRUE(dir_.isValid());
+        charge_ = dir_.filePath("Bat1_Chrg_05-03-2026_080000.txt");
+        discharge_ = dir_.filePath("Bat1_Dsch_05-03-2026_123000.txt");
+        // 2 h 30 min at 400 mA rising; 2 h 19 min at 1 A falling past 6.0 V.
+        ASSERT_NO_FATAL_FAILURE(writeRecords(charge_, 300, 6.50, 0.006, 400));
+        ASSERT_NO_FATAL_FAILURE(writeRecords(discharge_, 280, 8.40, -0.0093, 1000));
+        store_ = dir_.filePath("packs.sqlite");
+        auto store = records::PackStore::open(store_);
+        ASSERT_TRUE(store) << store.error().toStdString();
+        records::Pack p;
+        p.serial = "NC-4471";
+        p.description = "Main ship battery";
+        p.chemistry = records::Chemistry::NiCd;
+        p.cells = kCells;
+        p.ratedMah = kRated;
+        p.inServiceSince = QDate(2019, 4, 1);
+        const auto pack = (*store)->registerPack(p);
+        ASSERT_TRUE(pack) << pack.error().toStdString();
+        for (const QString& file : {charge_, discharge_}) {
+            auto test = packs::measureFile(file);
+            ASSERT_TRUE(test) << test.error().toStdString();
+            records::PackTest t = test.value();
+            t.endVolts = kEndPerCell * kCells;
+            packs::judge(t, *pack, pack->ratedMah, 80);
+            ASSERT_TRUE((*store)->addTest(t));
+        }
+    }
+
+    QStringList everyOption() const
+    {
+        return {"--pack",        "NC-4471",
+                "--operator",    "Ann Smith",
+                "--reviewer",    "Bo Jones",
+                "--ambient",     "21.5",
+                "--method",      "IEC 61951-1 7.3.2",
+                "--deviation",   "Rest shortened to 2 h",
+                "--lab",         "Northwind Batteries",
+                "--address",     "12 Hangar Road, Leeds",
+                "--customer",    "Acme Air",
+                "--condition",   "Dented case",
+                "--reason",      "Scheduled check",
+                "--disposition", "recondition"};
+    }
+
+    Outcome report(const QString& out, const QStringList& options) const
+    {
+        return run(
+            QStringList{"--plot", charge_, discharge_, "--report", out, "--database", store_} +
+            options);
+    }
+
+    QTemporaryDir dir_;
+    QString charge_, discharge_, store_;
+};
+
+TEST_F(RecordedPack, EveryFieldGivenAndEachFigureOfTheFilesIsInTheReport)
+{
+    const QString out = dir_.filePath("report.pdf");
+    const Outcome r = report(out, everyOption());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString number = r.lastLine();
+    ASSERT_TRUE(kNumber.match(number).hasMatch()) << r.out.toStdString();
+    const QStringList text = pages(out);
+    ASSERT_EQ(text.size(), pageCount(out));
+    const QString all = text.join('\n');
+    EXPECT_TRUE(all.contains("Report number " + number)) << all.toStdString();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        EXPECT_TRUE(text[i].contains(
+            QString("%1 \u2013 page %2 of %3").arg(number).arg(i + 1).arg(text.size())))
+            << "page " << i + 1 << ":\n"
+            << text[i].toStdString();
+
+    for (const char* given :
+         {"Ann Smith", "Bo Jones", "21.5 \u00b0C", "IEC 61951-1 7.3.2", "Rest shortened to 2 h",
+          "Northwind Batteries", "12 Hangar Road, Leeds", "Acme Air", "Dented case",
+          "Scheduled check", "Recondition", "NC-4471", "Main ship battery", "NiCd", "2019-04-01",
+          "2000 mAh", "The results apply only to the pack tested."})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(given))) << given;
+    EXPECT_TRUE(all.contains(QRegularExpression("Cells\\s+6\\n")));
+    EXPECT_TRUE(all.contains("Attempt 2 of 2")) << "the discharge, the pack's second test";
+
+    const Figures c = figuresOf(recordsOf(charge_), 0);
+    const Figures d = figuresOf(recordsOf(discharge_), kEndPerCell * kCells);
+    ASSERT_LT(d.toEndVolts, d.seconds) << "the discharge reaches its end voltage";
+    const QDateTime chargeStart(QDate(2026, 3, 5), QTime(8, 0));
+    const QDateTime dischargeStart(QDate(2026, 3, 5), QTime(12, 30));
+    const QDateTime chargeEnd = chargeStart.addSecs(std::llround(c.seconds));
+    const QString rest = words(static_cast<double>(chargeEnd.secsTo(dischargeStart)));
+    EXPECT_TRUE(all.contains(QRegularExpression("Rest between charge and discharge\\s+" + rest)))
+        << rest.toStdString();
+    // A row of the stages table: its cells may wrap, the figures stay on its first line.
+    const QString stages = section(all, "Stages", "Pack history");
+    const QLocale C = QLocale::c();
+    const QStringList dischargeRow = rowOf(stages, "Bat1_Dsch_");
+    ASSERT_FALSE(dischargeRow.isEmpty()) << stages.toStdString();
+    const QString dischargeFigures =
+        "Discharge\\s.*" + QString::number(std::llround(d.meanMa)) + "\\s+" +
+        C.toString(d.meanMa / kRated, 'f', 2) + " C\\s+" + C.toString(kEndPerCell, 'f', 2) +
+        "\\s+" + C.toString(kEndPerCell * kCells, 'f', 2) + "\\s+" + words(d.toEndVolts) + "\\s+" +
+        QString::number(std::llround(d.mah)) + "\\s+" +
+        QString::number(std::llround(d.toEndVolts / 3600 * d.meanMa)) + "$";
+    EXPECT_TRUE(dischargeRow[0].contains(QRegularExpression(dischargeFigures)))
+        << dischargeFigures.toStdString() << "\n"
+        << stages.toStdString();
+    const QString chargeFigures = "Charge\\s.*" + QString::number(std::llround(c.meanMa)) + "\\s+" +
+                                  C.toString(c.meanMa / kRated, 'f', 2) + " C\\s";
+    const QStringList chargeRow = rowOf(stages, "Bat1_Chrg_");
+    ASSERT_FALSE(chargeRow.isEmpty());
+    EXPECT_TRUE(chargeRow[0].contains(QRegularExpression(chargeFigures)))
+        << chargeFigures.toStdString();
+    const auto holds = [](const QStringList& row, const QDateTime& t) {
+        const QStringList words = row.join(' ').split(' ', Qt::SkipEmptyParts);
+        return words.contains(t.toString("yyyy-MM-dd")) && words.contains(t.toString("HH:mm:ss"));
+    };
+    EXPECT_TRUE(holds(dischargeRow, dischargeStart));
+    EXPECT_TRUE(holds(dischargeRow, dischargeStart.addSecs(std::llround(d.seconds))));
+    EXPECT_TRUE(holds(chargeRow, chargeStart));
+    EXPECT_TRUE(holds(chargeRow, chargeEnd));
+    for (const QString& file : {charge_, discharge_})
+        EXPECT_TRUE(all.contains(sha256(file))) << file.toStdString();
+}
+
+TEST_F(RecordedPack, NothingTypedLeavesNoEmptyLabelAndSaysNotGivenForMethodAndOperator)
+{
+    const QString out = dir_.filePath("plain.pdf");
+    const Outcome r = report(out, {});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(kNumber.match(r.lastLine()).hasMatch()) << r.out.toStdString();
+    const QString all = pages(out).join('\n');
+    EXPECT_TRUE(all.contains(QRegularExpression("Reference\\s+not given\\n"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QRegularExpression("Operator\\s+not given\\n")));
+    EXPECT_EQ(all.count("not given"), 2);
+    EXPECT_FALSE(all.contains("n/a", Qt::CaseInsensitive));
+    for (const char* label : {"Reviewer", "Customer", "Condition on arrival", "Reason for the test",
+                              "Deviation", "Ambient temperature", "Disposition"})
+        EXPECT_FALSE(all.contains(label)) << label;
+    // What the store knows is there untyped: the files are the pack's tests.
+    EXPECT_TRUE(all.contains("NC-4471"));
+    // A label at a line's end would be a label with nothing after it.
+    for (const char* label :
+         {"Serial", "Chemistry", "Cells", "Rated capacity", "Reference", "Operator", "Customer:"})
+        EXPECT_FALSE(all.contains(QRegularExpression(QString("^\\s*%1\\s*$").arg(label),
+                                                     QRegularExpression::MultilineOption)))
+            << label;
+}
+
+TEST_F(RecordedPack, AReprintReadsTheSamePageForPageAndAnUnknownNumberIsRefused)
+{
+    const QString first = dir_.filePath("first.pdf");
+    const Outcome made = report(first, everyOption());
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString number = made.lastLine();
+    // The files may go: what was kept makes the report.
+    ASSERT_TRUE(QFile::remove(discharge_));
+    const QString again = dir_.filePath("again.pdf");
+    const Outcome reprinted = run({"--reprint", number, again, "--database", store_});
+    ASSERT_EQ(reprinted.code, 0) << reprinted.err.toStdString();
+    EXPECT_EQ(reprinted.lastLine(), number);
+    const QStringList a = pages(first);
+    const QStringList b = pages(again);
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_EQ(a.size(), b.size());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i].toStdString(), b[i].toStdString()) << "page " << i + 1;
+
+    const QByteArray storeBefore = bytesOf(store_);
+    const QString none = dir_.filePath("none.pdf");
+    const Outcome unknown = run({"--reprint", "CC-1999-000042", none, "--database", store_});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_TRUE(unknown.err.contains("CC-1999-000042")) << unknown.err.toStdString();
+    EXPECT_EQ(unknown.err.count('\n'), 1) << unknown.err.toStdString();
+    EXPECT_EQ(unknown.out, QString());
+    EXPECT_FALSE(QFileInfo::exists(none));
+    EXPECT_EQ(bytesOf(store_), storeBefore);
+}
+
+// What is refused: nothing is written, and the store is as it was.
+TEST_F(RecordedPack, FilesOfAnotherPackAnUnknownSerialAndAStoreThatCannotBeUsedAreRefused)
+{
+    const QString other = dir_.filePath("Bat2_Dsch_06-03-2026_090000.txt");
+    ASSERT_NO_FATAL_FAILURE(writeRecords(other, 100, 8.2, -0.01, 800));
+    const Outcome imported =
+        run({"--import", other, "--pack", "OTHER-7", "--rated", "1500", "--database", store_});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+    const QString notAStore = dir_.filePath("notes.sqlite");
+    {
+        QFile f(notAStore);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Pack NC-4471: 1890 mAh on 3 March\n");
+    }
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString store;
+        QStringList says;
+    } cases[] = {
+        {"a file of another pack",
+         {"--plot", discharge_, other, "--pack", "NC-4471"},
+         store_,
+         {QDir::toNativeSeparators(other), "OTHER-7"}},
+        {"files of two packs, none named",
+         {"--plot", discharge_, other},
+         store_,
+         {"NC-4471", "OTHER-7"}},
+        {"an unknown serial",
+         {"--plot", discharge_, "--pack", "NC-9"},
+         store_,
+         {"NC-9", "--import"}},
+        {"a pack's report without a store that can be used",
+         {"--plot", discharge_, "--pack", "NC-4471"},
+         notAStore,
+         {QDir::toNativeSeparators(notAStore)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = bytesOf(c.store);
+        const QString out = dir_.filePath("refused.pdf");
+        const Outcome r = run(c.arguments + QStringList{"--report", out, "--database", c.store});
+        EXPECT_EQ(r.code, 1);
+        for (const QString& says : c.says)
+            EXPECT_TRUE(r.err.contains(says)) << says.toStdString() << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString());
+        EXPECT_FALSE(QFileInfo::exists(out));
+        EXPECT_EQ(bytesOf(c.store), before);
+    }
+
+    // Without a pack, a store that cannot be used leaves the report unnumbered, and says so.
+    const QByteArray before = bytesOf(notAStore);
+    const QString out = dir_.filePath("unnumbered.pdf");
+    const Outcome r = run({"--plot", discharge_, "--report", out, "--database", notAStore});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+    EXPECT_TRUE(r.err.contains("not numbered")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(notAStore))) << r.err.toStdString();
+    EXPECT_EQ(bytesOf(notAStore), before);
+    const QString text = pages(out).join('\n');
+    EXPECT_TRUE(text.contains("Battery Test Report"));
+    EXPECT_FALSE(text.contains("Report number"));
+    EXPECT_FALSE(text.contains(QRegularExpression("CC-\\d{4}")));
+}
+
+// Forty monthly discharges of one pack, its capacity falling towards the mark, imported as
+// a shop brings its old files in; then the report of the last ten.
+TEST(PackOfFortyTests, TheReportShowsTheLastFiveAndTheTrendAndRepeatsASplitTablesHeader)
+{
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    QTemporaryDir dir;
+    const QDateTime first(QDate(2023, 1, 10), QTime(9, 0));
+    QStringList files;
+    std::vector<QDateTime> starts;
+    for (int k = 0; k < 40; ++k) {
+        const QDateTime start = first.addDays(30 * k);
+        const QString file =
+            dir.filePath("Bat1_Dsch_" + start.toString("dd-MM-yyyy_HHmmss") + ".txt");
+        const int records = static_cast<int>(300 * (1.0 - 0.0045 * k));
+        ASSERT_NO_FATAL_FAILURE(writeRecords(file, records, 8.4, -2.6 / records, 1000));
+        files << file;
+        starts.push_back(start);
+    }
+    const QString store = dir.filePath("packs.sqlite");
+    const Outcome imported =
+        run(QStringList{"--import"} + files +
+            QStringList{"--pack", "P40", "--rated", "2500", "--database", store});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+    const Outcome packs = run({"--packs", "--json", "--database", store});
+    ASSERT_EQ(packs.code, 0) << packs.err.toStdString();
+    const QJsonObject pack = QJsonDocument::fromJson(packs.out.toUtf8()).array()[0].toObject();
+    const QString crossing = pack["predicted_crossing"].toString();
+    ASSERT_FALSE(crossing.isEmpty()) << packs.out.toStdString();
+
+    const QString out = dir.filePath("report.pdf");
+    const Outcome r = run(QStringList{"--plot"} + files.mid(30) +
+                          QStringList{"--report", out, "--pack", "P40", "--database", store,
+                                      "--operator", "Ann Smith", "--method", "CMM 24-31-05"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList text = pages(out);
+    const QString all = text.join('\n');
+    EXPECT_TRUE(all.contains("Attempt 40 of 40")) << all.toStdString();
+    const QString last = section(all, "Last tests", "Trend");
+    ASSERT_FALSE(last.isEmpty()) << all.toStdString();
+    QStringList shown;
+    for (const auto& m :
+         QRegularExpression("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d").globalMatch(last))
+        shown << m.captured();
+    QStringList newest;
+    for (int k = 39; k >= 35; --k)
+        newest << dateTime(starts[static_cast<std::size_t>(k)]);
+    EXPECT_EQ(shown, newest) << last.toStdString();
+    EXPECT_TRUE(all.contains("Trend: falls below 80 % about " + crossing)) << all.toStdString();
+
+    // The files table goes on over a page, its header at the top of each page it is on.
+    std::vector<int> onPages;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        int rows = 0;
+        for (const QString& f : files.mid(30))
+            rows += text[i].contains(sha256(f)) ? 1 : 0;
+        if (rows == 0)
+            continue;
+        onPages.push_back(static_cast<int>(i));
+        EXPECT_TRUE(text[i].contains(QRegularExpression("Curve\\s+File\\s+Size\\s+SHA-256")))
+            << "page " << i + 1 << ":\n"
+            << text[i].toStdString();
+    }
+    EXPECT_GE(onPages.size(), 2u) << "ten files' table fits one page: nothing split";
+    for (qsizetype i = 0; i < text.size(); ++i)
+        EXPECT_TRUE(text[i].contains(QString(" \u2013 page %1 of %2").arg(i + 1).arg(text.size())));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv); // Qt SQL's driver is a plug-in
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
