@@ -1,5 +1,5 @@
-// Other programs at the store: two writing or numbering reports at once, one killed in the middle
-// of a change, and a disk that fills.
+// Other programs at the store: two writing or numbering reports at once, one killed in the
+// middle of a change, and a disk that fills.
 #include "PackStore.h"
 #include "StoreChild.h"
 #include "StoreFixture.h"
