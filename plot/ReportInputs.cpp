@@ -429,6 +429,8 @@ QString documentInputs(const Document& d)
         {QStringLiteral("record"), recordOf(d.record)},
         {QStringLiteral("pack"),
          d.pack ? QJsonValue(packOf(*d.pack)) : QJsonValue(QJsonValue::Null)},
+        // The paper it is made on now, when the document names none.
+        {QStringLiteral("pageSize"), QPageSize::key(d.pageSize.value_or(pageSizeFor(QLocale())))},
     };
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
@@ -469,7 +471,11 @@ std::optional<Document> documentFromInputs(const QString& inputs)
     d.record = r.record(r.object(o, "record"));
     if (const QJsonValue pack = r.at(o, "pack"); !pack.isNull())
         d.pack = r.pack(r.object(pack));
-    if (!r.ok)
+    const QString paper = r.text(o, "pageSize");
+    for (int id = 0; id <= QPageSize::LastPageSize && !d.pageSize; ++id)
+        if (QPageSize::key(static_cast<QPageSize::PageSizeId>(id)) == paper)
+            d.pageSize = static_cast<QPageSize::PageSizeId>(id);
+    if (!r.ok || !d.pageSize)
         return std::nullopt;
     return d;
 }

@@ -192,11 +192,14 @@ public:
         line(text, f, QColor(0, 0, 128));
     }
 
-    // `whole`: the columns never narrowed below their widest cell (a hash reads whole).
+    // How a column of a table too wide for the page gives way: `Cut`, where its widest cell
+    // wraps anywhere; `Words`, wrapped at its spaces before any column is cut; `Whole`, never
+    // (a hash reads whole).
+    enum class Fit { Cut, Words, Whole };
     void table(const Table& t, const std::vector<bool>& rightAligned,
-               const std::vector<bool>& whole = {});
+               const std::vector<Fit>& fits = {});
     std::vector<qreal> columnWidths(const Table& t, std::size_t columns, qreal pad,
-                                    const std::vector<bool>& whole) const;
+                                    const std::vector<Fit>& fits) const;
     void chart(const Document& d);
 
     const QFont& body() const { return body_; }
@@ -238,7 +241,7 @@ QString cellOf(const QStringList& row, std::size_t c)
 } // namespace
 
 std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qreal pad,
-                                       const std::vector<bool>& whole) const
+                                       const std::vector<Fit>& fits) const
 {
     // Each column as wide as its widest cell and its header's longest word; a header longer
     // than that wraps, and the widest column gives up room when the table is too wide.
@@ -250,14 +253,35 @@ std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qrea
             widths[c] = std::max(widths[c], textWidth(smallBold_, word) + 2 * pad);
         wanted[c] = std::max(widths[c], textWidth(smallBold_, cellOf(t.header, c)) + 2 * pad);
     }
+    const auto fit = [&](std::size_t c) { return c < fits.size() ? fits[c] : Fit::Cut; };
+    // The layout's advance of a long text can exceed the metrics' by a fraction.
+    for (std::size_t c = 0; c < columns; ++c)
+        if (fit(c) == Fit::Whole) {
+            widths[c] += 1;
+            wanted[c] = std::max(wanted[c], widths[c]);
+        }
     qreal total = 0;
     for (qreal w : widths)
         total += w;
-    const auto narrowable = [&](std::size_t c) { return c >= whole.size() || !whole[c]; };
+    for (std::size_t c = 0; c < columns && total > width() + 0.01; ++c) {
+        if (fit(c) != Fit::Words)
+            continue;
+        qreal longestWord = 0;
+        for (const QStringList& row : t.rows)
+            for (const QString& word : cellOf(row, c).split(QLatin1Char(' ')))
+                longestWord = std::max(longestWord, textWidth(small_, word) + 2 * pad);
+        for (const QString& word : cellOf(t.header, c).split(QLatin1Char(' ')))
+            longestWord = std::max(longestWord, textWidth(smallBold_, word) + 2 * pad);
+        const qreal cut = std::min(total - width(), widths[c] - longestWord);
+        if (cut > 0) {
+            widths[c] -= cut;
+            total -= cut;
+        }
+    }
     while (total > width() + 0.01) {
         std::optional<std::size_t> widest;
         for (std::size_t c = 0; c < columns; ++c)
-            if (narrowable(c) && (!widest || widths[c] > widths[*widest]))
+            if (fit(c) != Fit::Whole && (!widest || widths[c] > widths[*widest]))
                 widest = c;
         if (!widest)
             break;
@@ -276,14 +300,14 @@ std::vector<qreal> Pages::columnWidths(const Table& t, std::size_t columns, qrea
 }
 
 void Pages::table(const Table& t, const std::vector<bool>& rightAligned,
-                  const std::vector<bool>& whole)
+                  const std::vector<Fit>& fits)
 {
     const qreal pad = 4;
     const auto columns = static_cast<std::size_t>(
         std::max<qsizetype>(t.header.size(), t.rows.empty() ? 0 : t.rows.front().size()));
     if (columns == 0)
         return;
-    const std::vector<qreal> widths = columnWidths(t, columns, pad, whole);
+    const std::vector<qreal> widths = columnWidths(t, columns, pad, fits);
     qreal total = 0;
     for (qreal w : widths)
         total += w;
@@ -424,7 +448,7 @@ QString unknownRatedText(const QStringList& unknown, std::size_t curves)
     return QStringLiteral("The rated capacity of ") + unknown.join(QStringLiteral(", ")) + none;
 }
 
-Table filesTableOf(const Document& d, std::vector<bool>* whole)
+Table filesTableOf(const Document& d, std::vector<Pages::Fit>* fits)
 {
     const bool hashes = std::any_of(d.curves.begin(), d.curves.end(),
                                     [](const Curve& c) { return !c.sha256.isEmpty(); });
@@ -440,7 +464,8 @@ Table filesTableOf(const Document& d, std::vector<bool>* whole)
             row << (c.sha256.isEmpty() ? QStringLiteral("-") : c.sha256);
         files.rows.push_back(row);
     }
-    *whole = {false, false, false, hashes};
+    *fits = {Pages::Fit::Cut, Pages::Fit::Cut, Pages::Fit::Cut,
+             hashes ? Pages::Fit::Whole : Pages::Fit::Cut};
     return files;
 }
 
@@ -565,7 +590,8 @@ Table conditionsTableOf(const Document& d)
 }
 
 // One row a curve with the shop's figures; the columns none has a figure for left out.
-Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned)
+Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned,
+                    std::vector<Pages::Fit>* fits)
 {
     const QStringList header{QStringLiteral("Curve"),
                              QStringLiteral("Stage"),
@@ -580,6 +606,9 @@ Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned)
                              QStringLiteral("Capacity, time method (mAh)")};
     const std::vector<bool> right{false, false, false, false, true, true,
                                   true,  true,  false, true,  true};
+    // A date and its time wrap at the space between them before a name is cut.
+    const std::vector<bool> words{false, false, true,  true,  false, false,
+                                  false, false, false, false, false};
     std::vector<std::vector<std::optional<QString>>> rows;
     for (const Curve& c : d.curves) {
         if (c.stage.isEmpty() && !c.start.isValid() && !c.end.isValid() && !c.endVoltsPerCell &&
@@ -629,9 +658,11 @@ Table stagesTableOf(const Document& d, std::vector<bool>* rightAligned)
         if (std::any_of(rows.begin(), rows.end(), [col](const auto& r) { return r[col]; }))
             columns.push_back(col);
     rightAligned->clear();
+    fits->clear();
     for (std::size_t col : columns) {
         t.header << header[static_cast<qsizetype>(col)];
         rightAligned->push_back(right[col]);
+        fits->push_back(words[col] ? Pages::Fit::Words : Pages::Fit::Cut);
     }
     for (const auto& r : rows) {
         QStringList cells;
@@ -712,8 +743,9 @@ void layOut(Pages& pages, const Document& d)
         pages.paragraph(unknownRatedText(unknown, d.curves.size()), pages.body());
     }
     std::vector<bool> stageFigures;
-    if (const Table stages = stagesTableOf(d, &stageFigures); !stages.rows.empty())
-        pages.table(stages, stageFigures);
+    std::vector<Pages::Fit> stageFits;
+    if (const Table stages = stagesTableOf(d, &stageFigures, &stageFits); !stages.rows.empty())
+        pages.table(stages, stageFigures, stageFits);
 
     if (const auto& p = d.pack) {
         pages.heading(QStringLiteral("Pack history"), pages.lineHeight(pages.body()));
@@ -755,9 +787,9 @@ void layOut(Pages& pages, const Document& d)
         pages.heading(QStringLiteral("Log"), pages.lineHeight(pages.mono()));
         pages.paragraph(d.run.log, pages.mono());
     }
-    std::vector<bool> whole;
-    const Table files = filesTableOf(d, &whole);
-    pages.table(files, {false, false, true, false}, whole);
+    std::vector<Pages::Fit> fileFits;
+    const Table files = filesTableOf(d, &fileFits);
+    pages.table(files, {false, false, true, false}, fileFits);
 
     // Nothing can be added after it unseen.
     pages.space(pages.lineHeight(pages.body()) * 0.6);
@@ -776,7 +808,7 @@ QString writeReport(const Document& d, const QString& out)
     {
         QPdfWriter pdf(&file);
         pdf.setResolution(96);
-        pdf.setPageSize(QPageSize(pageSizeFor(QLocale())));
+        pdf.setPageSize(QPageSize(d.pageSize.value_or(pageSizeFor(QLocale()))));
         pdf.setPageMargins(QMarginsF(15, 15, 15, 12), QPageLayout::Millimeter);
         const QString name =
             d.record.number.isEmpty() ? kTitle : kTitle + QLatin1Char(' ') + d.record.number;

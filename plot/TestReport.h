@@ -77,7 +77,7 @@ struct TestRecord {
     QString number; // given by the store; empty: not numbered
     QString lab;    // the laboratory or shop
     QString labAddress;
-    QString customer; // the customer or the pack's owner
+    QString customer;  // the customer or the pack's owner
     QString condition; // on arrival
     QString reason;    // for the test
     QString method;    // its reference, e.g. "IEC 61951-2 7.3.2" or a manual's section
@@ -92,7 +92,7 @@ struct TestRecord {
 
 // What a report is asked with, from the "Test Record" dialog or the command line.
 struct Request {
-    TestRecord record; // its number is ignored: the store gives it
+    TestRecord record;  // its number is ignored: the store gives it
     QString packSerial; // empty: the pack the files are tests of, if they are one's
 };
 
@@ -133,6 +133,9 @@ struct Document {
 
     TestRecord record;
     std::optional<PackSection> pack; // none: the report names no pack
+
+    // The paper; none: the locale's. A reprint takes the paper the report was made on.
+    std::optional<QPageSize::PageSizeId> pageSize;
 };
 
 // The document written down whole but for its number and drawChart (the chart goes as its
