@@ -218,8 +218,6 @@ protected:
 
     void SetUp() override
     {
-        if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
-            GTEST_SKIP() << why;
         ASSERT_TRUE(dir_.isValid());
         charge_ = dir_.filePath("Bat1_Chrg_05-03-2026_080000.txt");
         discharge_ = dir_.filePath("Bat1_Dsch_05-03-2026_123000.txt");
@@ -277,6 +275,8 @@ protected:
 
 TEST_F(RecordedPack, EveryFieldGivenAndEachFigureOfTheFilesIsInTheReport)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const QString out = dir_.filePath("report.pdf");
     const Outcome r = report(out, everyOption());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -344,6 +344,8 @@ TEST_F(RecordedPack, EveryFieldGivenAndEachFigureOfTheFilesIsInTheReport)
 
 TEST_F(RecordedPack, NothingTypedLeavesNoEmptyLabelAndSaysNotGivenForMethodAndOperator)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const QString out = dir_.filePath("plain.pdf");
     const Outcome r = report(out, {});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -368,6 +370,8 @@ TEST_F(RecordedPack, NothingTypedLeavesNoEmptyLabelAndSaysNotGivenForMethodAndOp
 
 TEST_F(RecordedPack, AReprintReadsTheSamePageForPageAndAnUnknownNumberIsRefused)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const QString first = dir_.filePath("first.pdf");
     const Outcome made = report(first, everyOption());
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
@@ -456,6 +460,9 @@ TEST_F(RecordedPack, FilesOfAnotherPackAnUnknownSerialAndAStoreThatCannotBeUsedA
     EXPECT_TRUE(r.err.contains("not numbered")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(notAStore))) << r.err.toStdString();
     EXPECT_EQ(bytesOf(notAStore), before);
+    ASSERT_TRUE(QFileInfo(out).isFile());
+    if (!testplatform::pdfToolsUnavailable().empty())
+        return; // written; what it reads is for the platform whose tools can tell
     const QString text = pages(out).join('\n');
     EXPECT_TRUE(text.contains("Battery Test Report"));
     EXPECT_FALSE(text.contains("Report number"));
