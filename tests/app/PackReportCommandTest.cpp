@@ -451,6 +451,13 @@ TEST_F(RecordedPack, FilesOfAnotherPackAnUnknownSerialAndAStoreThatCannotBeUsedA
         EXPECT_EQ(bytesOf(c.store), before);
     }
 
+    // The arguments swapped would put the report in the store's place.
+    const QByteArray kept = bytesOf(store_);
+    const Outcome swapped = run({"--plot", discharge_, "--report", store_, "--database", store_});
+    EXPECT_EQ(swapped.code, 1);
+    EXPECT_TRUE(swapped.err.contains("pack store")) << swapped.err.toStdString();
+    EXPECT_EQ(bytesOf(store_), kept);
+
     // Without a pack, a store that cannot be used leaves the report unnumbered, and says so.
     const QByteArray before = bytesOf(notAStore);
     const QString out = dir_.filePath("unnumbered.pdf");
