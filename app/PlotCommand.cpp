@@ -180,6 +180,12 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
                   << ": it is one of the plotted files\n";
         return 1;
     }
+    if (!report.out.isEmpty() && !report.storePath.isEmpty() &&
+        isOneOf(report.out, {report.storePath})) {
+        std::cerr << "Cannot write the report to " << native(report.out).toStdString()
+                  << ": it is the pack store\n";
+        return 1;
+    }
     firstFile.emplace(copies, files.mid(0, 1), 1);
     services.scan = [&firstFile, &otherFiles](const QString& file) {
         CurveScan scan = otherFiles ? otherFiles->take(file) : firstFile->take(file);

@@ -1,7 +1,10 @@
 // `cycler-config --plot FILE... --report OUT.pdf` with the shop's record, and `--reprint`: the
 // program itself as a process, on real store files, its reports read back with pdftotext.
 // Every figure is worked out here again from the records the test wrote.
+#include "CurveStatisticsFile.h"
+#include "FileHash.h"
 #include "PackFigures.h"
+#include "PackReport.h"
 #include "PackStore.h"
 #include "TestPlatform.h"
 
@@ -215,8 +218,6 @@ protected:
 
     void SetUp() override
     {
-        if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
-            GTEST_SKIP() << why;
         ASSERT_TRUE(dir_.isValid());
         charge_ = dir_.filePath("Bat1_Chrg_05-03-2026_080000.txt");
         discharge_ = dir_.filePath("Bat1_Dsch_05-03-2026_123000.txt");
@@ -274,6 +275,8 @@ protected:
 
 TEST_F(RecordedPack, EveryFieldGivenAndEachFigureOfTheFilesIsInTheReport)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const QString out = dir_.filePath("report.pdf");
     const Outcome r = report(out, everyOption());
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -341,6 +344,8 @@ TEST_F(RecordedPack, EveryFieldGivenAndEachFigureOfTheFilesIsInTheReport)
 
 TEST_F(RecordedPack, NothingTypedLeavesNoEmptyLabelAndSaysNotGivenForMethodAndOperator)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const QString out = dir_.filePath("plain.pdf");
     const Outcome r = report(out, {});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -365,6 +370,8 @@ TEST_F(RecordedPack, NothingTypedLeavesNoEmptyLabelAndSaysNotGivenForMethodAndOp
 
 TEST_F(RecordedPack, AReprintReadsTheSamePageForPageAndAnUnknownNumberIsRefused)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     const QString first = dir_.filePath("first.pdf");
     const Outcome made = report(first, everyOption());
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
@@ -444,6 +451,13 @@ TEST_F(RecordedPack, FilesOfAnotherPackAnUnknownSerialAndAStoreThatCannotBeUsedA
         EXPECT_EQ(bytesOf(c.store), before);
     }
 
+    // The arguments swapped would put the report in the store's place.
+    const QByteArray kept = bytesOf(store_);
+    const Outcome swapped = run({"--plot", discharge_, "--report", store_, "--database", store_});
+    EXPECT_EQ(swapped.code, 1);
+    EXPECT_TRUE(swapped.err.contains("pack store")) << swapped.err.toStdString();
+    EXPECT_EQ(bytesOf(store_), kept);
+
     // Without a pack, a store that cannot be used leaves the report unnumbered, and says so.
     const QByteArray before = bytesOf(notAStore);
     const QString out = dir_.filePath("unnumbered.pdf");
@@ -453,6 +467,9 @@ TEST_F(RecordedPack, FilesOfAnotherPackAnUnknownSerialAndAStoreThatCannotBeUsedA
     EXPECT_TRUE(r.err.contains("not numbered")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(notAStore))) << r.err.toStdString();
     EXPECT_EQ(bytesOf(notAStore), before);
+    ASSERT_TRUE(QFileInfo(out).isFile());
+    if (!testplatform::pdfToolsUnavailable().empty())
+        return; // written; what it reads is for the platform whose tools can tell
     const QString text = pages(out).join('\n');
     EXPECT_TRUE(text.contains("Battery Test Report"));
     EXPECT_FALSE(text.contains("Report number"));
@@ -525,6 +542,96 @@ TEST(PackOfFortyTests, TheReportShowsTheLastFiveAndTheTrendAndRepeatsASplitTable
     EXPECT_GE(onPages.size(), 2u) << "ten files' table fits one page: nothing split";
     for (qsizetype i = 0; i < text.size(); ++i)
         EXPECT_TRUE(text[i].contains(QString(" \u2013 page %1 of %2").arg(i + 1).arg(text.size())));
+}
+
+// A file's hash of the bytes a report was made from: a capture may have grown since.
+TEST(FileHash, OfTheFirstBytesOrOfTheWholeFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Bat1_Dsch_05-03-2026_123000.txt");
+    ASSERT_NO_FATAL_FAILURE(writeRecords(file, 5000, 8.4, -0.0005, 1000)); // past one chunk
+    const QByteArray bytes = bytesOf(file);
+    ASSERT_GT(bytes.size(), 65537);
+    for (const qint64 n : {qint64(0), qint64(1), qint64(65536), qint64(65537), qint64(bytes.size()),
+                           qint64(bytes.size()) + 10, qint64(-1)}) {
+        SCOPED_TRACE(n);
+        const auto sha = records::sha256OfFile(file, n);
+        ASSERT_TRUE(sha) << sha.error().toStdString();
+        const QByteArray read = n < 0 ? bytes : bytes.left(n);
+        EXPECT_EQ(*sha, QString::fromLatin1(
+                            QCryptographicHash::hash(read, QCryptographicHash::Sha256).toHex()));
+    }
+}
+
+// The figures the report adds to a graph window's curves, without a store: the end voltage
+// the main window shows for the file's battery, and the time to it over what was plotted.
+TEST(CompletedCurves, TheRunsEndVoltageForTheFilesBatteryAndTheTimeToItOverWhatWasPlotted)
+{
+    QTemporaryDir dir;
+    const QString discharge = dir.filePath("Bat1_Dsch_05-03-2026_123000.txt");
+    const QString charge = dir.filePath("Bat1_Chrg_05-03-2026_080000.txt");
+    ASSERT_NO_FATAL_FAILURE(writeRecords(discharge, 400, 8.40, -0.0071, 1000));
+    ASSERT_NO_FATAL_FAILURE(writeRecords(charge, 100, 6.5, 0.01, 400));
+    const std::vector<Record> records = recordsOf(discharge);
+    const qint64 half = bytesOf(discharge).indexOf("006000,"); // the first 200 records
+    ASSERT_GT(half, 0);
+    const struct {
+        const char* name;
+        int battery;    // whose end voltage the run shows
+        double perCell; // and what it is
+        qint64 bytes;   // as plotted: -1 all
+        bool discharge;
+    } cases[] = {
+        {"reached", 0, 1.0, -1, true},
+        {"never reached", 0, 0.8, -1, true},
+        {"reached only past what was plotted", 0, 1.0, half, true},
+        {"the other battery's", 1, 1.0, -1, true},
+        {"a charge has none", 0, 1.0, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = c.discharge ? discharge : charge;
+        const std::vector<Record> all = recordsOf(file);
+        const std::vector<Record> plotted(all.begin(), c.bytes < 0 ? all.end() : all.begin() + 200);
+        report::Document d;
+        report::Curve curve;
+        curve.file = file;
+        curve.name = QFileInfo(file).fileName();
+        curve.bytes = c.bytes;
+        curve.statistics.durationSeconds = plotted.back().seconds - plotted.front().seconds;
+        d.curves.push_back(curve);
+        d.run.endVoltsPerCell[static_cast<std::size_t>(c.battery)] = c.perCell;
+        d.run.cells[static_cast<std::size_t>(c.battery)] = 6;
+        const auto done = packs::recordReport(nullptr, d, {});
+        ASSERT_TRUE(done) << done.error().toStdString();
+        const report::Curve& got = done->curves.front();
+        EXPECT_EQ(got.stage, c.discharge ? "Discharge" : "Charge");
+        const QDateTime start = c.discharge ? QDateTime(QDate(2026, 3, 5), QTime(12, 30))
+                                            : QDateTime(QDate(2026, 3, 5), QTime(8, 0));
+        EXPECT_EQ(got.start, start);
+        EXPECT_EQ(got.end, start.addSecs(plotted.back().seconds - plotted.front().seconds));
+        const QByteArray hashed = c.bytes < 0 ? bytesOf(file) : bytesOf(file).left(c.bytes);
+        EXPECT_EQ(got.sha256,
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(hashed, QCryptographicHash::Sha256).toHex()));
+        EXPECT_TRUE(done->record.number.isEmpty()) << "no store, no number";
+        if (!c.discharge || c.battery != 0) {
+            EXPECT_FALSE(got.endVoltsPerCell);
+            EXPECT_FALSE(got.secondsToEndVolts);
+            continue;
+        }
+        ASSERT_TRUE(got.endVoltsPerCell && got.cells);
+        EXPECT_EQ(*got.endVoltsPerCell, c.perCell);
+        EXPECT_EQ(*got.cells, 6);
+        const Figures f = figuresOf(plotted, c.perCell * 6);
+        const bool reached = f.toEndVolts < f.seconds;
+        EXPECT_EQ(got.endVoltsReached, reached);
+        ASSERT_TRUE(got.secondsToEndVolts);
+        EXPECT_EQ(*got.secondsToEndVolts, f.toEndVolts);
+    }
+    // The cases tell apart what they are about.
+    EXPECT_LT(figuresOf(records, 6.0).toEndVolts, figuresOf(records, 6.0).seconds);
+    EXPECT_GT(figuresOf(records, 6.0).toEndVolts, static_cast<double>(records[199].seconds));
 }
 
 } // namespace
