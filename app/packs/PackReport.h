@@ -18,8 +18,7 @@ namespace packs {
 // that is another pack's test is refused. Without a store (none, or it cannot be used) the
 // report is completed but not numbered, and a request naming a pack fails. On failure
 // nothing is stored.
-records::Result<report::Document> recordReport(records::PackStore* store,
-                                               report::Document document,
+records::Result<report::Document> recordReport(records::PackStore* store, report::Document document,
                                                const report::Request& request);
 
 // The stored report of that number, as it was made.
