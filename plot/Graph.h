@@ -64,6 +64,9 @@ struct PlotServices {
     std::function<QString()> unnumberedReason;
 };
 
+// The desktop's save dialog for a PDF, offering `proposed`: the chosen path, or empty.
+QString askPdfPathInDialog(QWidget* parent, const QString& title, const QString& proposed);
+
 // The graph window: the chart of one plotted voltage file and the curves added to it.
 class TGraph_Form : public QWidget {
     Q_OBJECT

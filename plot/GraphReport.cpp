@@ -69,13 +69,11 @@ QString TGraph_Form::saveTestReport(const QString& out, const report::Options& o
            QStringLiteral(": ") + failure;
 }
 
-namespace {
-
-QString askReportPathInDialog(QWidget* parent, const QString& proposed)
+QString askPdfPathInDialog(QWidget* parent, const QString& title, const QString& proposed)
 {
     // A name typed without ".pdf" takes it before the dialog asks whether to replace a file
     // of that name; added afterwards, it would replace one unasked.
-    QFileDialog dialog(parent, QStringLiteral("Test Report"));
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
@@ -85,8 +83,6 @@ QString askReportPathInDialog(QWidget* parent, const QString& proposed)
         return {};
     return dialog.selectedFiles().constFirst();
 }
-
-} // namespace
 
 void TGraph_Form::Test_ReportClick()
 {
@@ -109,7 +105,8 @@ void TGraph_Form::reportSteps()
         request = std::move(*asked);
     }
     const QString proposed = report::proposedReportPath(curveFiles_.front().file);
-    QString out = askReportPath ? askReportPath(proposed) : askReportPathInDialog(this, proposed);
+    QString out = askReportPath ? askReportPath(proposed)
+                                : askPdfPathInDialog(this, QStringLiteral("Test Report"), proposed);
     if (out.isEmpty())
         return;
     // A desktop's own dialog may hand the name back as typed.

@@ -1,6 +1,7 @@
 #include "PackHistoryWindow.h"
 
 #include "Bat_Charge_Config_Main.h"
+#include "Graph.h"
 #include "PackEditDialog.h"
 #include "PackReport.h"
 #include "PackStore.h"
@@ -8,7 +9,6 @@
 #include <qcustomplot.h>
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -311,24 +311,6 @@ void PackHistoryWindow::showReports()
     Reports_Table->resizeColumnsToContents();
 }
 
-namespace {
-
-QString askReprintPathInDialog(QWidget* parent, const QString& proposed)
-{
-    // ".pdf" is added before the dialog asks whether to replace a file of that name.
-    QFileDialog dialog(parent, QStringLiteral("Reprint Report"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
-} // namespace
-
 void PackHistoryWindow::reprintRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(reports_.size()))
@@ -336,8 +318,9 @@ void PackHistoryWindow::reprintRow(int row)
     const QString number = reports_[static_cast<size_t>(row)].number;
     const QString proposed =
         QDir(form_.platform().workingDir).filePath(QStringLiteral("Report_%1.pdf").arg(number));
-    QString out =
-        askReprintPath ? askReprintPath(proposed) : askReprintPathInDialog(this, proposed);
+    QString out = askReprintPath
+                      ? askReprintPath(proposed)
+                      : askPdfPathInDialog(this, QStringLiteral("Reprint Report"), proposed);
     if (out.isEmpty())
         return;
     if (QFileInfo(out).suffix().isEmpty())
