@@ -27,7 +27,6 @@ BatteryModel::BatteryModel(const BatteryParams& params) : params_(params)
     params_.capacityFactor = std::max(0.01, params_.capacityFactor);
     chargeMah_ = std::clamp(params_.initialStateOfCharge, 0.0, 1.0) * actualCapacityMah();
     params_.weakCellAt = std::clamp(params_.weakCellAt, 0.0, 1.0);
-    weakCellSpentMs_ = -1;
 }
 
 double BatteryModel::actualCapacityMah() const

@@ -62,7 +62,7 @@ private:
     bool discharging_ = false;
     double dischargeStartMah_ = 0;
     double dischargedMah_ = 0;
-    double weakCellSpentMs_ = 0; // time since the weak cell's charge ran out; < 0: not yet
+    double weakCellSpentMs_ = -1; // time since the weak cell's charge ran out; < 0: not yet
 };
 
 } // namespace sim
