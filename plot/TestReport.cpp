@@ -94,7 +94,7 @@ QString mah(double v)
 // sized in points, so they keep their size whatever the resolution. Without a painter it only
 // counts the pages, for the footers of the pass that draws.
 // What the text measures on the page, kept for the pass that draws: it lays out the same
-// text at the same widths as the pass that counts, and measuring is most of a layout's time.
+// text at the same widths as the pass that counts, so it need not measure again.
 class Measures {
 public:
     explicit Measures(QPaintDevice& device) : device_(device) {}
