@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace report {
 
@@ -92,10 +93,71 @@ QString mah(double v)
 // Lays the report out page by page at 96 dots an inch, the chart's own pixels; fonts are
 // sized in points, so they keep their size whatever the resolution. Without a painter it only
 // counts the pages, for the footers of the pass that draws.
+// What the text measures on the page, kept for the pass that draws: it lays out the same
+// text at the same widths as the pass that counts, so it need not measure again.
+class Measures {
+public:
+    explicit Measures(QPaintDevice& device) : device_(device) {}
+
+    const QFontMetricsF& metrics(const QFont& f)
+    {
+        return fonts_[static_cast<std::size_t>(fontIndex(f))].second;
+    }
+
+    qreal advance(const QFont& f, const QString& s)
+    {
+        const std::pair<int, QString> key{fontIndex(f), s};
+        const auto known = advances_.constFind(key);
+        if (known != advances_.constEnd())
+            return *known;
+        const qreal w = fonts_[static_cast<std::size_t>(key.first)].second.horizontalAdvance(s);
+        advances_.insert(key, w);
+        return w;
+    }
+
+    // `compute` when this line of text has not been wrapped at this width yet.
+    template <typename Compute>
+    const QStringList& wrapped(const QFont& f, const QString& line, qreal width, Compute compute)
+    {
+        const WrapKey key{fontIndex(f), line, width};
+        auto known = wraps_.find(key);
+        if (known == wraps_.end())
+            known = wraps_.insert(key, compute());
+        return *known;
+    }
+
+private:
+    struct WrapKey {
+        int font;
+        QString text;
+        qreal width;
+        bool operator==(const WrapKey&) const = default;
+    };
+    friend size_t qHash(const WrapKey& k, size_t seed)
+    {
+        return qHashMulti(seed, k.font, k.text, k.width);
+    }
+
+    // The report has a handful of fonts: a search beats hashing them.
+    int fontIndex(const QFont& f)
+    {
+        for (std::size_t i = 0; i < fonts_.size(); ++i)
+            if (fonts_[i].first == f)
+                return static_cast<int>(i);
+        fonts_.emplace_back(f, QFontMetricsF(f, &device_));
+        return static_cast<int>(fonts_.size() - 1);
+    }
+
+    QPaintDevice& device_;
+    std::deque<std::pair<QFont, QFontMetricsF>> fonts_; // kept where they are: lent out
+    QHash<std::pair<int, QString>, qreal> advances_;
+    QHash<WrapKey, QStringList> wraps_;
+};
+
 class Pages {
 public:
-    Pages(QPdfWriter& pdf, QCPPainter* painter, QString footer, int pages)
-        : pdf_(pdf), p_(painter), footerText_(std::move(footer)), pages_(pages)
+    Pages(QPdfWriter& pdf, Measures& measures, QCPPainter* painter, QString footer, int pages)
+        : pdf_(pdf), m_(measures), p_(painter), footerText_(std::move(footer)), pages_(pages)
     {
         body_ = QFont(QStringLiteral("Arial"), 9);
         bold_ = body_;
@@ -111,11 +173,8 @@ public:
     qreal width() const { return pdf_.width(); }
     qreal bottom() const { return pdf_.height() - footerHeight_; }
 
-    qreal lineHeight(const QFont& f) const { return QFontMetricsF(f, &pdf_).lineSpacing(); }
-    qreal textWidth(const QFont& f, const QString& s) const
-    {
-        return QFontMetricsF(f, &pdf_).horizontalAdvance(s);
-    }
+    qreal lineHeight(const QFont& f) const { return m_.metrics(f).lineSpacing(); }
+    qreal textWidth(const QFont& f, const QString& s) const { return m_.advance(f, s); }
 
     // The text's lines as they fit `width`: at spaces, or anywhere in a longer word.
     QStringList wrapped(const QString& text, const QFont& font, qreal width) const
@@ -130,16 +189,20 @@ public:
                 out << QString();
                 continue;
             }
-            QTextLayout layout(line, font, &pdf_);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-                l.setLineWidth(std::max(width, 1.0));
-                out << line.mid(l.textStart(), l.textLength());
-            }
-            layout.endLayout();
+            out << m_.wrapped(font, line, width, [&] {
+                QStringList lines;
+                QTextLayout layout(line, font, &pdf_);
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+                    l.setLineWidth(std::max(width, 1.0));
+                    lines << line.mid(l.textStart(), l.textLength());
+                }
+                layout.endLayout();
+                return lines;
+            });
         }
         return out;
     }
@@ -171,7 +234,7 @@ public:
         if (p_) {
             p_->setFont(font);
             p_->setPen(colour);
-            p_->drawText(QPointF(indent, y_ + QFontMetricsF(font, &pdf_).ascent()), text);
+            p_->drawText(QPointF(indent, y_ + m_.metrics(font).ascent()), text);
         }
         y_ += h;
     }
@@ -222,6 +285,7 @@ private:
     }
 
     QPdfWriter& pdf_;
+    Measures& m_;
     QCPPainter* p_;
     QString footerText_;
     int pages_;
@@ -334,13 +398,13 @@ void Pages::table(const Table& t, const std::vector<bool>& rightAligned,
             p_->fillRect(QRectF(0, y_, total, h), QColor(225, 230, 240));
         p_->setFont(f);
         p_->setPen(Qt::black);
-        const QFontMetricsF m(f, &pdf_);
+        const QFontMetricsF& m = m_.metrics(f);
         qreal x = 0;
         for (std::size_t c = 0; c < columns; ++c) {
             qreal ly = y_ + pad / 2 + m.ascent();
             for (const QString& l : lines[c]) {
                 const bool right = c < rightAligned.size() && rightAligned[c];
-                const qreal lx = right ? x + widths[c] - pad - m.horizontalAdvance(l) : x + pad;
+                const qreal lx = right ? x + widths[c] - pad - textWidth(f, l) : x + pad;
                 p_->drawText(QPointF(lx, ly), l);
                 ly += lineHeight(f);
             }
@@ -815,14 +879,15 @@ QString writeReport(const Document& d, const QString& out)
         pdf.setTitle(name);
         pdf.setCreator(QStringLiteral("cycler-config ") + d.version);
         // Laid out once to count the pages every footer names, then again to draw.
-        Pages counting(pdf, nullptr, name, 0);
+        Measures measures(pdf);
+        Pages counting(pdf, measures, nullptr, name, 0);
         layOut(counting, d);
         QCPPainter painter;
         if (!painter.begin(&pdf))
             return QStringLiteral("cannot make a PDF");
         painter.setMode(QCPPainter::pmVectorized);
         painter.setRenderHint(QPainter::Antialiasing);
-        Pages pages(pdf, &painter, name, counting.pages());
+        Pages pages(pdf, measures, &painter, name, counting.pages());
 
         layOut(pages, d);
         pages.finish();
