@@ -1,5 +1,7 @@
 #include "TestReport.h"
 
+#include "CurveDiagnostics.h"
+#include "CurveFigures.h"
 #include "ImageFile.h"
 
 #include <qcustomplot.h>
@@ -689,6 +691,25 @@ Table resultTableOf(const Document& d)
                                    : QStringLiteral("Verdict"),
                  v.text + QStringLiteral(" (") + QLocale::c().toString(*v.percent, 'f', 1) +
                      QStringLiteral(" % of rated)"));
+    }
+    // What the discharges' records say beyond their capacity, only where they say it.
+    std::vector<plot::NamedStatistics> named;
+    for (const Curve& c : d.curves)
+        named.push_back({QFileInfo(c.file).fileName().toStdString(), c.statistics});
+    const std::vector<std::optional<double>> paired = plot::chargeEfficiencies(named);
+    std::vector<std::size_t> discharges;
+    for (std::size_t i = 0; i < d.curves.size(); ++i)
+        if (!isCharge(d.curves[i]))
+            discharges.push_back(i);
+    for (std::size_t i : discharges) {
+        const Curve& c = d.curves[i];
+        const QString of = discharges.size() > 1 ? QStringLiteral(", ") + c.name : QString();
+        if (c.statistics.weakCellMah)
+            addField(t, QStringLiteral("Weak cell") + of,
+                     QString::fromStdString(plot::weakCellText(*c.statistics.weakCellMah)));
+        if (const auto e = c.efficiencyPercent ? c.efficiencyPercent : paired[i])
+            addField(t, QStringLiteral("Charge efficiency") + of,
+                     QString::fromStdString(plot::efficiencyText(*e)) + QStringLiteral(" %"));
     }
     addField(t, QStringLiteral("Disposition"), dispositionText(d.record.disposition));
     t.rows.push_back({QStringLiteral("Operator"), d.record.operatorName.trimmed().isEmpty()
