@@ -16,9 +16,9 @@ std::size_t dischargeRecords(std::span<const Reading> records)
     if (!last.volts || !before.volts || !before.milliamps || *last.volts <= *before.volts)
         return n;
     const double was = *before.milliamps;
-    const bool changed =
-        !last.milliamps || (*last.milliamps < 0) != (was < 0) ||
-        std::fabs(std::fabs(*last.milliamps) - std::fabs(was)) > kStageCurrentChange * std::fabs(was);
+    const bool changed = !last.milliamps || (*last.milliamps < 0) != (was < 0) ||
+                         std::fabs(std::fabs(*last.milliamps) - std::fabs(was)) >
+                             kStageCurrentChange * std::fabs(was);
     return changed ? n - 1 : n;
 }
 

@@ -400,15 +400,43 @@ void Pages::chart(const Document& d)
     y_ += height;
 }
 
-Table statisticsTableOf(const Document& d)
+// The measured figures, then in a table of its own (one would not fit the page's width)
+// what the records say of the pack, from its first column on; of those, the columns no curve
+// has a figure in are left out. Inputs written before them have only the first table.
+const QString kFirstDiagnosis = QStringLiteral("Peak dQ/dV (V)");
+std::pair<Table, Table> statisticsTablesOf(const Document& d)
 {
     Table t{QStringLiteral("Curve statistics"), {}, {}};
+    Table diagnoses{QStringLiteral("Curve diagnoses"), {}, {}};
     QStringList lines = d.statisticsTable.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        t.header = lines.takeFirst().split(QLatin1Char('\t'));
+    const QStringList header =
+        lines.isEmpty() ? QStringList() : lines.takeFirst().split(QLatin1Char('\t'));
+    std::vector<QStringList> rows;
     for (const QString& l : lines)
-        t.rows.push_back(l.split(QLatin1Char('\t')));
-    return t;
+        rows.push_back(l.split(QLatin1Char('\t')));
+    const qsizetype split =
+        header.indexOf(kFirstDiagnosis) > 0 ? header.indexOf(kFirstDiagnosis) : header.size();
+    t.header = header.mid(0, split);
+    for (const QStringList& r : rows)
+        t.rows.push_back(r.mid(0, split));
+    std::vector<qsizetype> shown;
+    for (qsizetype c = split; c < header.size(); ++c)
+        if (std::any_of(rows.begin(), rows.end(), [c](const QStringList& r) {
+                return c < r.size() && !r[c].isEmpty() && r[c] != QLatin1String("-");
+            }))
+            shown.push_back(c);
+    if (shown.empty())
+        return {t, diagnoses};
+    diagnoses.header << header.value(0);
+    for (qsizetype c : shown)
+        diagnoses.header << header[c];
+    for (const QStringList& r : rows) {
+        QStringList row{r.value(0)};
+        for (qsizetype c : shown)
+            row << (r.value(c).isEmpty() ? QStringLiteral("-") : r.value(c));
+        diagnoses.rows.push_back(row);
+    }
+    return {t, diagnoses};
 }
 
 Table capacityTableOf(const Document& d, QStringList* unknown)
@@ -752,7 +780,10 @@ void layOut(Pages& pages, const Document& d)
 
     std::vector<bool> figures(16, true);
     figures[0] = false; // the curve's name reads from the left
-    pages.table(statisticsTableOf(d), figures);
+    const auto [statistics, diagnoses] = statisticsTablesOf(d);
+    pages.table(statistics, figures);
+    if (!diagnoses.rows.empty())
+        pages.table(diagnoses, figures);
     QStringList unknown;
     pages.table(capacityTableOf(d, &unknown), {false, true, true, true, false});
     if (d.chartShowsEstimate) {

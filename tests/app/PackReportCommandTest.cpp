@@ -506,12 +506,37 @@ TEST(PackOfFortyTests, TheReportShowsTheLastFiveAndTheTrendAndRepeatsASplitTable
     const QString crossing = pack["predicted_crossing"].toString();
     ASSERT_FALSE(crossing.isEmpty()) << packs.out.toStdString();
 
+    // The pages the files table is on, with their text.
+    const auto filePages = [&](const QStringList& text) {
+        std::vector<int> on;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            for (const QString& f : files.mid(30))
+                if (text[i].contains(sha256(f))) {
+                    on.push_back(static_cast<int>(i));
+                    break;
+                }
+        return on;
+    };
+    // Wherever the sections above leave the files table, a deviation of some lines more
+    // moves it over a page's end.
     const QString out = dir.filePath("report.pdf");
-    const Outcome r = run(QStringList{"--plot"} + files.mid(30) +
-                          QStringList{"--report", out, "--pack", "P40", "--database", store,
-                                      "--operator", "Ann Smith", "--method", "CMM 24-31-05"});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QStringList text = pages(out);
+    QStringList text;
+    QString deviation;
+    for (int lines = 0; lines < 40; ++lines) {
+        if (lines > 0)
+            deviation += QStringLiteral("Line %1 of the deviation.\n").arg(lines);
+        QStringList args =
+            QStringList{"--plot"} + files.mid(30) +
+            QStringList{"--report", out,          "--pack",    "P40",      "--database",
+                        store,      "--operator", "Ann Smith", "--method", "CMM 24-31-05"};
+        if (!deviation.isEmpty())
+            args << "--deviation" << deviation;
+        const Outcome r = run(args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        text = pages(out);
+        if (filePages(text).size() >= 2)
+            break;
+    }
     const QString all = text.join('\n');
     EXPECT_TRUE(all.contains("Attempt 40 of 40")) << all.toStdString();
     const QString last = section(all, "Last tests", "Trend");
@@ -527,18 +552,11 @@ TEST(PackOfFortyTests, TheReportShowsTheLastFiveAndTheTrendAndRepeatsASplitTable
     EXPECT_TRUE(all.contains("Trend: falls below 80 % about " + crossing)) << all.toStdString();
 
     // The files table goes on over a page, its header at the top of each page it is on.
-    std::vector<int> onPages;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        int rows = 0;
-        for (const QString& f : files.mid(30))
-            rows += text[i].contains(sha256(f)) ? 1 : 0;
-        if (rows == 0)
-            continue;
-        onPages.push_back(static_cast<int>(i));
+    const std::vector<int> onPages = filePages(text);
+    for (const int i : onPages)
         EXPECT_TRUE(text[i].contains(QRegularExpression("Curve\\s+File\\s+Size\\s+SHA-256")))
             << "page " << i + 1 << ":\n"
             << text[i].toStdString();
-    }
     EXPECT_GE(onPages.size(), 2u) << "ten files' table fits one page: nothing split";
     for (qsizetype i = 0; i < text.size(); ++i)
         EXPECT_TRUE(text[i].contains(QString(" \u2013 page %1 of %2").arg(i + 1).arg(text.size())));
