@@ -332,6 +332,13 @@ Result<Document> recordReport(records::PackStore* store, Document d, const repor
                       });
         !error.isEmpty())
         return Result<Document>::failure(error);
+    // A discharge's charge may be among the pack's tests, not the report's curves.
+    const std::vector<std::optional<double>> efficiency = efficienciesOf(tests);
+    for (std::size_t i = 0; i < tests.size(); ++i)
+        if (efficiency[i])
+            for (Curve& c : d.curves)
+                if (c.sha256 == tests[i].sha256.toLower())
+                    c.efficiencyPercent = efficiency[i];
     if (found->pack) {
         d.pack = sectionOf(*found->pack, tests, d);
         // Judged as the pack's tests are, unless a rated capacity was given for the report.
