@@ -1,6 +1,7 @@
 // `cycler-config --plot FILE... --report OUT.pdf` with the shop's record, and `--reprint`: the
 // program itself as a process, on real store files, its reports read back with pdftotext.
 // Every figure is worked out here again from the records the test wrote.
+#include "CurveDiagnostics.h"
 #include "CurveStatisticsFile.h"
 #include "FileHash.h"
 #include "PackFigures.h"
@@ -660,3 +661,64 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// The simulated cycler's job with a weak cell, imported into a pack; the report of its
+// discharge alone: the flag from its records, the efficiency from the pack's stored charge.
+TEST(PackReportDiagnoses, AReportOfADischargeSaysItsWeakCellAndItsStoredChargesEfficiency)
+{
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("job");
+    QProcess sim;
+    sim.start(QStringLiteral(CYCLER_SIM_PATH),
+              {"--weak-cell", "0.5", "--write-voltage-files", folder});
+    ASSERT_TRUE(sim.waitForFinished(120000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    const QStringList names = QDir(folder).entryList({"Bat1_*.txt"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2);
+    const QString charge = QDir(folder).filePath(names[0]); // "Chrg" before "Dsch"
+    const QString discharge = QDir(folder).filePath(names[1]);
+    ASSERT_TRUE(names[1].startsWith("Bat1_Dsch_"));
+
+    const QString store = dir.filePath("packs.sqlite");
+    const Outcome imported = run(
+        {"--import", discharge, charge, "--pack", "WK-1", "--rated", "2000", "--database", store});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+
+    const QString out = dir.filePath("report.pdf");
+    const Outcome r = run({"--plot", discharge, "--report", out, "--database", store});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString all = pages(out).join('\n');
+
+    QString error;
+    const auto d = curveStatisticsOfFile(discharge, &error);
+    const auto c = curveStatisticsOfFile(charge, &error);
+    ASSERT_TRUE(d && c) << error.toStdString();
+    ASSERT_TRUE(d->weakCellMah);
+    EXPECT_TRUE(all.contains(QRegularExpression(
+        "Weak cell\\s+" +
+        QRegularExpression::escape(QString::fromStdString(plot::weakCellText(*d->weakCellMah))))))
+        << all.toStdString();
+    const auto efficiency = plot::chargeEfficiencyPercent(d->milliampHours, c->milliampHours);
+    ASSERT_TRUE(efficiency);
+    EXPECT_TRUE(all.contains(QRegularExpression(
+        "Charge efficiency\\s+" +
+        QRegularExpression::escape(QString::fromStdString(plot::efficiencyText(*efficiency))) +
+        " %")))
+        << all.toStdString();
+
+    // Its reprint from what the store kept says the same.
+    const QString number = QRegularExpression("Report number (\\S+)").match(all).captured(1);
+    ASSERT_FALSE(number.isEmpty()) << all.toStdString();
+    const QString again = dir.filePath("again.pdf");
+    const Outcome reprinted = run({"--reprint", number, again, "--database", store});
+    ASSERT_EQ(reprinted.code, 0) << reprinted.err.toStdString();
+    const QString reprint = pages(again).join('\n');
+    EXPECT_TRUE(reprint.contains("Charge efficiency")) << reprint.toStdString();
+    EXPECT_TRUE(reprint.contains(QString::fromStdString(plot::weakCellText(*d->weakCellMah))));
+}
+
+} // namespace
