@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -719,6 +720,77 @@ TEST(PackReportDiagnoses, AReportOfADischargeSaysItsWeakCellAndItsStoredChargesE
     const QString reprint = pages(again).join('\n');
     EXPECT_TRUE(reprint.contains("Charge efficiency")) << reprint.toStdString();
     EXPECT_TRUE(reprint.contains(QString::fromStdString(plot::weakCellText(*d->weakCellMah))));
+}
+
+} // namespace
+
+namespace {
+
+// The time to the end voltage of a simulated discharge that ended while its last reading was
+// taken: the file's last record is the charge's first values, and a stage that did not reach
+// the end voltage ended at the discharge's own last record.
+TEST(PackReportDiagnoses, TheTimeToTheEndVoltageEndsAtTheDischargesOwnLastRecord)
+{
+    struct Case {
+        const char* name;
+        QStringList options;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"ends in a reading above the end voltage", {}, false},
+        {"a weak cell: reaches it", {"--weak-cell", "0.5"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QTemporaryDir dir;
+        QProcess sim;
+        sim.start(QStringLiteral(CYCLER_SIM_PATH),
+                  k.options + QStringList{"--write-voltage-files", dir.filePath("job")});
+        ASSERT_TRUE(sim.waitForFinished(120000));
+        ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+        const QStringList names =
+            QDir(dir.filePath("job")).entryList({"Bat1_Dsch_*.txt"}, QDir::Files);
+        ASSERT_EQ(names.size(), 1);
+        const QString file = QDir(dir.filePath("job")).filePath(names[0]);
+        std::vector<plot::Reading> records;
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        while (!in.atEnd())
+            if (const auto r = plot::readingOf(in.readLine().trimmed().toStdString()))
+                records.push_back(*r);
+        ASSERT_GT(records.size(), 10u);
+
+        report::Document d;
+        d.made = QDateTime(QDate(2027, 1, 2), QTime(12, 0));
+        d.run.endVoltsPerCell[0] = 1.0; // the simulator's settings: 1.00 V a cell, 6 cells
+        d.run.cells[0] = 6;
+        report::Curve c;
+        c.file = file;
+        c.name = names[0];
+        QString error;
+        const auto statistics = curveStatisticsOfFile(file, &error);
+        ASSERT_TRUE(statistics) << error.toStdString();
+        c.statistics = *statistics;
+        d.curves.push_back(c);
+        const auto made = packs::recordReport(nullptr, d, {});
+        ASSERT_TRUE(made) << made.error().toStdString();
+        const report::Curve& got = made->curves[0];
+        ASSERT_TRUE(got.secondsToEndVolts);
+        EXPECT_EQ(got.endVoltsReached, k.reached);
+        if (k.reached) {
+            const auto at =
+                std::find_if(records.begin(), records.end(), [](const plot::Reading& r) {
+                    return r.volts && *r.volts <= 6.0 + 1e-9;
+                });
+            ASSERT_NE(at, records.end());
+            EXPECT_EQ(*got.secondsToEndVolts, at->seconds - records.front().seconds);
+        } else {
+            // Not the file's last record: the charge's, written in the discharge's file.
+            EXPECT_EQ(*got.secondsToEndVolts,
+                      records[records.size() - 2].seconds - records.front().seconds);
+            EXPECT_LT(*got.secondsToEndVolts, statistics->durationSeconds);
+        }
+    }
 }
 
 } // namespace
