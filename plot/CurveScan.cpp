@@ -1,5 +1,7 @@
 #include "CurveScan.h"
 
+#include "CurveFigures.h"
+
 #include "VoltageFileReader.h"
 #include "WorkingCopies.h"
 
@@ -96,6 +98,9 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
     const long long middle = plot::middleRecord(e.n);
     scan.points.reserve(e.n);
     plot::StatisticsAccumulator statistics;
+    // In the file's order, for the diagnoses, which look at the records as a whole.
+    std::vector<plot::Reading> readings;
+    readings.reserve(static_cast<std::size_t>(e.n));
     bool sorted = true;
     scan.readError = readVoltagePoints(
         copy,
@@ -105,7 +110,8 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
             const double hours = p.elapsedSeconds * (1.0 / 3600);
             sorted = sorted && (scan.points.isEmpty() || hours >= scan.points.back().key);
             scan.points.push_back(QCPGraphData(hours, p.curveVolts));
-            statistics.add(plot::readingOf(p, line));
+            readings.push_back(plot::readingOf(p, line));
+            statistics.add(readings.back());
         },
         keep);
     if (stopped()) {
@@ -120,6 +126,7 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
         std::sort(scan.points.begin(), scan.points.end(),
                   [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
     scan.statistics = statistics.result();
+    plot::diagnoseCurve(scan.statistics, readings, QFileInfo(file).fileName().toStdString());
 }
 
 } // namespace

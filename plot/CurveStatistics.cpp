@@ -1,5 +1,7 @@
 #include "CurveStatistics.h"
 
+#include "CurveFigures.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -102,17 +104,27 @@ std::string energyText(double wattHours)
     return fixed(wattHours, 2);
 }
 
+std::string efficiencyText(double percent)
+{
+    return fixed(percent, 1);
+}
+
 std::string statisticsTable(const std::vector<NamedStatistics>& curves)
 {
     std::string out = "Curve\tRecords\tDuration (s)\tFirst (V)\tLast (V)\tLowest (V)\t"
-                      "Highest (V)\tMean current (mA)\tCharge (mAh)\tEnergy (Wh)\n";
-    for (const NamedStatistics& c : curves) {
+                      "Highest (V)\tMean current (mA)\tCharge (mAh)\tEnergy (Wh)\t"
+                      "Peak dQ/dV (V)\tWeak cell (mAh)\tEfficiency (%)\n";
+    const std::vector<std::optional<double>> efficiency = chargeEfficiencies(curves);
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        const NamedStatistics& c = curves[i];
         const CurveStatistics& s = c.statistics;
         out += c.name + '\t' + std::to_string(s.records) + '\t' + durationText(s.durationSeconds) +
                '\t' + voltsText(s.firstVolts) + '\t' + voltsText(s.lastVolts) + '\t' +
                voltsText(s.lowestVolts) + '\t' + voltsText(s.highestVolts) + '\t' +
                milliampsText(s.meanMilliamps) + '\t' + chargeText(s.milliampHours) + '\t' +
-               energyText(s.wattHours) + '\n';
+               energyText(s.wattHours) + '\t' + voltsText(s.peakVolts) + '\t' +
+               (s.weakCellMah ? chargeText(*s.weakCellMah) : std::string()) + '\t' +
+               (efficiency[i] ? efficiencyText(*efficiency[i]) : std::string()) + '\n';
     }
     return out;
 }

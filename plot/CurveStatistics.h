@@ -58,6 +58,11 @@ struct CurveStatistics {
     std::optional<double> meanMilliamps;
     double milliampHours = 0; // the current integrated over time, by trapezoids
     double wattHours = 0;     // voltage times current, integrated alike
+    // What the records say of the pack, set by diagnoseCurve where the records are read
+    // (an accumulator alone cannot tell them): the main dQ/dV peak's voltage, and where a
+    // discharge's weak cell gave out.
+    std::optional<double> peakVolts;
+    std::optional<double> weakCellMah;
 };
 
 // Integrates record by record, in the file's order. A single record without a reading is
@@ -124,9 +129,11 @@ std::string voltsText(const std::optional<double>& volts);  // hundredths
 std::string milliampsText(const std::optional<double>& mA); // whole milliamps
 std::string chargeText(double milliampHours);               // whole mAh
 std::string energyText(double wattHours);                   // hundredths
+std::string efficiencyText(double percent);                 // tenths of a percent
 
 // The statistics of several curves as tab-separated text: a header line with the units,
-// then one line per curve, led by its name.
+// then one line per curve, led by its name. A discharge's efficiency is shown where the
+// charge that followed it is among the curves, as their names and records pair them.
 struct NamedStatistics {
     std::string name;
     CurveStatistics statistics;

@@ -1,5 +1,7 @@
 #include "CurveStatisticsFile.h"
 
+#include "CurveFigures.h"
+
 #include "RegularFile.h"
 #include "VoltageFileReader.h"
 
@@ -12,9 +14,12 @@ std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, 
 {
     QFile file(path);
     plot::StatisticsAccumulator statistics;
+    std::vector<plot::Reading> readings;
     const auto onLine = [&](std::string_view line) {
-        if (const auto r = plot::readingOf(line))
+        if (const auto r = plot::readingOf(line)) {
             statistics.add(*r);
+            readings.push_back(*r);
+        }
     };
     voltagefile::LineSplitter lines;
     const QString refused = openRegularFile(file, path);
@@ -29,7 +34,9 @@ std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, 
                                       QStringLiteral(": ") + refused;
     if (failure.isEmpty()) {
         lines.finish(onLine);
-        return statistics.result();
+        plot::CurveStatistics result = statistics.result();
+        plot::diagnoseCurve(result, readings, QFileInfo(path).fileName().toStdString());
+        return result;
     }
     if (error)
         *error = failure;

@@ -119,7 +119,9 @@ QJsonObject statisticsOf(const plot::CurveStatistics& s)
             {QStringLiteral("highestVolts"), number(s.highestVolts)},
             {QStringLiteral("meanMilliamps"), number(s.meanMilliamps)},
             {QStringLiteral("milliampHours"), s.milliampHours},
-            {QStringLiteral("wattHours"), s.wattHours}};
+            {QStringLiteral("wattHours"), s.wattHours},
+            {QStringLiteral("peakVolts"), number(s.peakVolts)},
+            {QStringLiteral("weakCellMah"), number(s.weakCellMah)}};
 }
 
 QJsonObject curveOf(const Curve& c)
@@ -136,7 +138,8 @@ QJsonObject curveOf(const Curve& c)
             {QStringLiteral("endVoltsPerCell"), number(c.endVoltsPerCell)},
             {QStringLiteral("cells"), integer(c.cells)},
             {QStringLiteral("secondsToEndVolts"), number(c.secondsToEndVolts)},
-            {QStringLiteral("endVoltsReached"), c.endVoltsReached}};
+            {QStringLiteral("endVoltsReached"), c.endVoltsReached},
+            {QStringLiteral("efficiencyPercent"), number(c.efficiencyPercent)}};
 }
 
 template <class T, std::size_t N, class F> QJsonArray pair(const std::array<T, N>& a, F each)
@@ -231,6 +234,12 @@ public:
     std::optional<double> optionalReal(const QJsonObject& o, const char* key)
     {
         return optionalReal(at(o, key));
+    }
+    // A figure later programs write: inputs written before it have no key for it, and it is
+    // not known there.
+    std::optional<double> laterReal(const QJsonObject& o, const char* key)
+    {
+        return o.contains(QLatin1String(key)) ? optionalReal(at(o, key)) : std::nullopt;
     }
     std::optional<double> optionalReal(const QJsonValue& v)
     {
@@ -331,6 +340,8 @@ public:
         s.meanMilliamps = optionalReal(o, "meanMilliamps");
         s.milliampHours = real(o, "milliampHours");
         s.wattHours = real(o, "wattHours");
+        s.peakVolts = laterReal(o, "peakVolts");
+        s.weakCellMah = laterReal(o, "weakCellMah");
         return s;
     }
     Curve curve(const QJsonObject& o)
@@ -349,6 +360,7 @@ public:
         c.cells = optionalInteger(o, "cells");
         c.secondsToEndVolts = optionalReal(o, "secondsToEndVolts");
         c.endVoltsReached = boolean(o, "endVoltsReached");
+        c.efficiencyPercent = laterReal(o, "efficiencyPercent");
         return c;
     }
     RunContext run(const QJsonObject& o)

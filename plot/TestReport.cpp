@@ -1,5 +1,7 @@
 #include "TestReport.h"
 
+#include "CurveDiagnostics.h"
+#include "CurveFigures.h"
 #include "ImageFile.h"
 
 #include <qcustomplot.h>
@@ -462,15 +464,43 @@ void Pages::chart(const Document& d)
     y_ += height;
 }
 
-Table statisticsTableOf(const Document& d)
+// The measured figures, then in a table of its own (one would not fit the page's width)
+// what the records say of the pack, from its first column on; of those, the columns no curve
+// has a figure in are left out. Inputs written before them have only the first table.
+const QString kFirstDiagnosis = QStringLiteral("Peak dQ/dV (V)");
+std::pair<Table, Table> statisticsTablesOf(const Document& d)
 {
     Table t{QStringLiteral("Curve statistics"), {}, {}};
+    Table diagnoses{QStringLiteral("Curve diagnoses"), {}, {}};
     QStringList lines = d.statisticsTable.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.isEmpty())
-        t.header = lines.takeFirst().split(QLatin1Char('\t'));
+    const QStringList header =
+        lines.isEmpty() ? QStringList() : lines.takeFirst().split(QLatin1Char('\t'));
+    std::vector<QStringList> rows;
     for (const QString& l : lines)
-        t.rows.push_back(l.split(QLatin1Char('\t')));
-    return t;
+        rows.push_back(l.split(QLatin1Char('\t')));
+    const qsizetype split =
+        header.indexOf(kFirstDiagnosis) > 0 ? header.indexOf(kFirstDiagnosis) : header.size();
+    t.header = header.mid(0, split);
+    for (const QStringList& r : rows)
+        t.rows.push_back(r.mid(0, split));
+    std::vector<qsizetype> shown;
+    for (qsizetype c = split; c < header.size(); ++c)
+        if (std::any_of(rows.begin(), rows.end(), [c](const QStringList& r) {
+                return c < r.size() && !r[c].isEmpty() && r[c] != QLatin1String("-");
+            }))
+            shown.push_back(c);
+    if (shown.empty())
+        return {t, diagnoses};
+    diagnoses.header << header.value(0);
+    for (qsizetype c : shown)
+        diagnoses.header << header[c];
+    for (const QStringList& r : rows) {
+        QStringList row{r.value(0)};
+        for (qsizetype c : shown)
+            row << (r.value(c).isEmpty() ? QStringLiteral("-") : r.value(c));
+        diagnoses.rows.push_back(row);
+    }
+    return {t, diagnoses};
 }
 
 Table capacityTableOf(const Document& d, QStringList* unknown)
@@ -754,6 +784,25 @@ Table resultTableOf(const Document& d)
                  v.text + QStringLiteral(" (") + QLocale::c().toString(*v.percent, 'f', 1) +
                      QStringLiteral(" % of rated)"));
     }
+    // What the discharges' records say beyond their capacity, only where they say it.
+    std::vector<plot::NamedStatistics> named;
+    for (const Curve& c : d.curves)
+        named.push_back({QFileInfo(c.file).fileName().toStdString(), c.statistics});
+    const std::vector<std::optional<double>> paired = plot::chargeEfficiencies(named);
+    std::vector<std::size_t> discharges;
+    for (std::size_t i = 0; i < d.curves.size(); ++i)
+        if (!isCharge(d.curves[i]))
+            discharges.push_back(i);
+    for (std::size_t i : discharges) {
+        const Curve& c = d.curves[i];
+        const QString of = discharges.size() > 1 ? QStringLiteral(", ") + c.name : QString();
+        if (c.statistics.weakCellMah)
+            addField(t, QStringLiteral("Weak cell") + of,
+                     QString::fromStdString(plot::weakCellText(*c.statistics.weakCellMah)));
+        if (const auto e = c.efficiencyPercent ? c.efficiencyPercent : paired[i])
+            addField(t, QStringLiteral("Charge efficiency") + of,
+                     QString::fromStdString(plot::efficiencyText(*e)) + QStringLiteral(" %"));
+    }
     addField(t, QStringLiteral("Disposition"), dispositionText(d.record.disposition));
     t.rows.push_back({QStringLiteral("Operator"), d.record.operatorName.trimmed().isEmpty()
                                                       ? QStringLiteral("not given")
@@ -795,7 +844,10 @@ void layOut(Pages& pages, const Document& d)
 
     std::vector<bool> figures(16, true);
     figures[0] = false; // the curve's name reads from the left
-    pages.table(statisticsTableOf(d), figures);
+    const auto [statistics, diagnoses] = statisticsTablesOf(d);
+    pages.table(statistics, figures);
+    if (!diagnoses.rows.empty())
+        pages.table(diagnoses, figures);
     QStringList unknown;
     pages.table(capacityTableOf(d, &unknown), {false, true, true, true, false});
     if (d.chartShowsEstimate) {

@@ -61,6 +61,10 @@ struct Curve {
     // times cells); `endVoltsReached` false: to the stage's end, the voltage not reached.
     std::optional<double> secondsToEndVolts;
     bool endVoltsReached = false;
+    // A discharge's charge out over the charge in of the charge that followed it, when that
+    // is known beyond the report's curves (the pack's stored tests); else the report pairs
+    // its own curves.
+    std::optional<double> efficiencyPercent;
 };
 
 enum class Disposition { None, Serviceable, Recondition, Replace };

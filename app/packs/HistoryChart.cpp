@@ -86,17 +86,18 @@ QStringList historyHeaders()
 {
     return {QStringLiteral("Start"),      QStringLiteral("Stage"),   QStringLiteral("mAh"),
             QStringLiteral("% of rated"), QStringLiteral("Verdict"), QStringLiteral("Whole"),
-            QStringLiteral("Duration"),   QStringLiteral("File")};
+            QStringLiteral("Duration"),   QStringLiteral("File"),    QStringLiteral("Diagnosis")};
 }
 
-QStringList historyRow(const PackTest& t)
+QStringList historyRow(const PackTest& t, const TestDiagnosis& diagnosis)
 {
     QStringList row;
     row << t.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << t.stage
         << QString::fromStdString(plot::chargeText(t.measuredMah))
         << (t.ratedMah > 0 ? QString::number(t.percentOfRated, 'f', 1) : QString()) << t.verdict
         << (t.whole ? QStringLiteral("whole") : QStringLiteral("cut short"))
-        << durationOf(t.durationSeconds) << QFileInfo(t.filePath).fileName();
+        << durationOf(t.durationSeconds) << QFileInfo(t.filePath).fileName()
+        << diagnosisText(diagnosis);
     return row;
 }
 

@@ -43,10 +43,11 @@ enum HistoryColumn {
     WholeColumn,
     DurationColumn,
     FileColumn,
+    DiagnosisColumn,
     HistoryColumns
 };
 QStringList historyHeaders();
-QStringList historyRow(const records::PackTest& test);
+QStringList historyRow(const records::PackTest& test, const TestDiagnosis& diagnosis = {});
 
 // A date as the window and the command line write it (ISO 8601).
 QString dayText(double day);

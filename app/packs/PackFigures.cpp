@@ -1,5 +1,7 @@
 #include "PackFigures.h"
 
+#include "CurveDiagnostics.h"
+#include "CurveFigures.h"
 #include "CurveStatisticsFile.h"
 #include "FileHash.h"
 #include "TestReport.h"
@@ -8,8 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace packs {
 
@@ -22,6 +28,69 @@ Result<PackTest> measureFile(const QString& path, records::Sha256Engine engine)
     if (t)
         setTimes(t.value(), *startOfFile(path));
     return t;
+}
+
+namespace {
+
+// The weak-cell flag of a stored file by its SHA-256 (none: not flagged); a file that could
+// not be read is not kept, so it is looked at again once it is back.
+std::optional<std::optional<double>> weakCellOfStoredFile(const PackTest& test)
+{
+    static QMutex mutex;
+    static std::map<QString, std::optional<double>> known;
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto it = known.find(test.sha256); it != known.end())
+            return it->second;
+    }
+    QString error;
+    records::Sha256 hash(records::fastestSha256Engine());
+    const auto statistics = curveStatisticsOfFile(test.filePath, &error,
+                                                  [&](std::string_view bytes) { hash.add(bytes); });
+    if (!statistics || hash.hex() != test.sha256)
+        return std::nullopt;
+    const QMutexLocker lock(&mutex);
+    known[test.sha256] = statistics->weakCellMah;
+    return statistics->weakCellMah;
+}
+
+} // namespace
+
+std::vector<std::optional<double>> efficienciesOf(const std::vector<PackTest>& tests)
+{
+    std::vector<plot::NamedStatistics> named;
+    for (const PackTest& t : tests) {
+        plot::CurveStatistics s;
+        s.durationSeconds = t.durationSeconds;
+        s.milliampHours = t.measuredMah;
+        named.push_back({QFileInfo(t.filePath).fileName().toStdString(), s});
+    }
+    return plot::chargeEfficiencies(named);
+}
+
+std::vector<TestDiagnosis> diagnosesOf(const std::vector<PackTest>& tests)
+{
+    std::vector<TestDiagnosis> out(tests.size());
+    const std::vector<std::optional<double>> efficiency = efficienciesOf(tests);
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        out[i].efficiencyPercent = efficiency[i];
+        if (tests[i].stage == QLatin1String("Dsch") && !tests[i].sha256.isEmpty())
+            if (const auto weak = weakCellOfStoredFile(tests[i]))
+                out[i].weakCellMah = *weak;
+    }
+    return out;
+}
+
+QString diagnosisText(const TestDiagnosis& d)
+{
+    QStringList parts;
+    if (d.weakCellMah)
+        parts << QString::fromStdString(plot::weakCellText(*d.weakCellMah));
+    if (d.efficiencyPercent)
+        parts << QStringLiteral("efficiency ") +
+                     QString::fromStdString(plot::efficiencyText(*d.efficiencyPercent)) +
+                     QStringLiteral(" %");
+    return parts.join(QStringLiteral("; "));
 }
 
 Result<PackTest> measureFileContent(const QString& path, records::Sha256Engine engine)

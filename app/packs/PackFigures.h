@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace packs {
@@ -54,6 +55,23 @@ QString testsText(int tests);
 // The trend's date of a test: its start.
 double dayOf(const records::PackTest& test);
 QDate dateOfDay(double day); // the local date of a day number
+
+// What a test's records say beyond its figures; each none where not known.
+struct TestDiagnosis {
+    std::optional<double> weakCellMah;       // a discharge's weak cell, from its file
+    std::optional<double> efficiencyPercent; // a discharge's, its charge among the tests
+    friend bool operator==(const TestDiagnosis&, const TestDiagnosis&) = default;
+};
+// For each of `tests`: the efficiency from the stored figures, the weak-cell flag from the
+// test's file when it can still be read and holds the bytes stored (by SHA-256; a file gone or
+// changed: not known). A file's diagnosis is kept by its SHA-256, so a window loaded again
+// reads no file twice.
+std::vector<TestDiagnosis> diagnosesOf(const std::vector<records::PackTest>& tests);
+// For each of `tests`, by their stored figures, the efficiency of a discharge whose charge is
+// among them.
+std::vector<std::optional<double>> efficienciesOf(const std::vector<records::PackTest>& tests);
+// "possible weak cell at N mAh; efficiency N %", of what is known; empty when nothing is.
+QString diagnosisText(const TestDiagnosis& diagnosis);
 
 struct Outlook {
     analysis::Forecast forecast;

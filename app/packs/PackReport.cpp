@@ -1,5 +1,6 @@
 #include "PackReport.h"
 
+#include "CurveFigures.h"
 #include "CurveStatistics.h"
 #include "FileHash.h"
 #include "HistoryChart.h"
@@ -62,8 +63,9 @@ QString identify(Curve& c)
 }
 
 // Elapsed seconds from the first record to the first at or below `volts`, over the bytes the
-// report was made from; none when not reached.
-Result<std::optional<double>> secondsToVolts(const Curve& c, double volts)
+// report was made from; none when not reached, and then `stageEnd` is to the discharge's last
+// own record (the file's last may be the next stage's first values).
+Result<std::optional<double>> secondsToVolts(const Curve& c, double volts, double& stageEnd)
 {
     QFile file;
     if (const QString refused = openRegularFile(file, c.file); !refused.isEmpty())
@@ -71,6 +73,7 @@ Result<std::optional<double>> secondsToVolts(const Curve& c, double volts)
             QStringLiteral("Cannot read %1: %2").arg(native(c.file), refused));
     std::optional<double> first;
     std::optional<double> at;
+    std::vector<plot::Reading> lastTwo;
     // The voltages are written to a hundredth; the set one is a product of decimals.
     const double below = volts + 1e-9;
     const auto onLine = [&](std::string_view line) {
@@ -81,6 +84,9 @@ Result<std::optional<double>> secondsToVolts(const Curve& c, double volts)
             first = r->seconds;
         if (r->volts && *r->volts <= below)
             at = r->seconds;
+        if (lastTwo.size() == 2)
+            lastTwo.erase(lastTwo.begin());
+        lastTwo.push_back(*r);
     };
     qint64 left = c.bytes; // below 0: all of it
     voltagefile::LineSplitter lines;
@@ -99,8 +105,11 @@ Result<std::optional<double>> secondsToVolts(const Curve& c, double volts)
         return Result<std::optional<double>>::failure(
             QStringLiteral("Cannot read %1: %2").arg(native(c.file), error));
     lines.finish(onLine);
-    if (!at)
+    if (!at) {
+        if (first && !lastTwo.empty())
+            stageEnd = lastTwo[plot::dischargeRecords(lastTwo) - 1].seconds - *first;
         return std::optional<double>();
+    }
     return std::optional<double>(*at - *first);
 }
 
@@ -124,11 +133,12 @@ QString timeToEndVolts(Curve& c, const report::RunContext& run, const PackTest* 
     }
     if (!c.endVoltsPerCell)
         return {};
-    const auto seconds = secondsToVolts(c, *c.endVoltsPerCell * *c.cells);
+    double stageEnd = c.statistics.durationSeconds;
+    const auto seconds = secondsToVolts(c, *c.endVoltsPerCell * *c.cells, stageEnd);
     if (!seconds)
         return seconds.error();
     c.endVoltsReached = seconds->has_value();
-    c.secondsToEndVolts = c.endVoltsReached ? **seconds : c.statistics.durationSeconds;
+    c.secondsToEndVolts = c.endVoltsReached ? **seconds : stageEnd;
     return {};
 }
 
@@ -332,6 +342,13 @@ Result<Document> recordReport(records::PackStore* store, Document d, const repor
                       });
         !error.isEmpty())
         return Result<Document>::failure(error);
+    // A discharge's charge may be among the pack's tests, not the report's curves.
+    const std::vector<std::optional<double>> efficiency = efficienciesOf(tests);
+    for (std::size_t i = 0; i < tests.size(); ++i)
+        if (efficiency[i])
+            for (Curve& c : d.curves)
+                if (c.sha256 == tests[i].sha256.toLower())
+                    c.efficiencyPercent = efficiency[i];
     if (found->pack) {
         d.pack = sectionOf(*found->pack, tests, d);
         // Judged as the pack's tests are, unless a rated capacity was given for the report.

@@ -215,6 +215,7 @@ bool PackHistoryWindow::load(const records::Pack& pack)
     }
     pack_ = pack;
     tests_ = std::move(tests.value());
+    diagnoses_ = packs::diagnosesOf(tests_);
     reports_ = std::move(reports.value());
     chart_ = packs::historyChartOf(tests_, packs::outlookOf(tests_));
     showRecord();
@@ -278,7 +279,7 @@ void PackHistoryWindow::showTests()
     Tests_Table->setRowCount(static_cast<int>(tests_.size()));
     for (int row = 0; row < Tests_Table->rowCount(); ++row) {
         const records::PackTest& t = tests_[static_cast<size_t>(row)];
-        const QStringList texts = packs::historyRow(t);
+        const QStringList texts = packs::historyRow(t, diagnoses_[static_cast<size_t>(row)]);
         for (int column = 0; column < packs::HistoryColumns; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             if (column == packs::FileColumn)

@@ -61,6 +61,7 @@ public:
 
     const packs::HistoryChart& chart() const { return chart_; }
     const std::vector<records::PackTest>& tests() const { return tests_; }
+    const std::vector<packs::TestDiagnosis>& diagnoses() const { return diagnoses_; }
     const std::vector<records::Report>& reports() const { return reports_; }
     // The edit dialog while it is open.
     PackEditDialog* editDialog() const { return editDialog_; }
@@ -83,6 +84,7 @@ private:
     TMain_Form& form_;
     records::Pack pack_;
     std::vector<records::PackTest> tests_;
+    std::vector<packs::TestDiagnosis> diagnoses_; // one a test
     std::vector<records::Report> reports_;
     packs::HistoryChart chart_;
     PackEditDialog* editDialog_ = nullptr;

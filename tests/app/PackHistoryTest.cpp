@@ -1,6 +1,8 @@
 // The "Pack History" window: its pure chart model, and the real window on a real store.
 #include "WindowFixture.h"
 
+#include "CurveDiagnostics.h"
+#include "CurveStatisticsFile.h"
 #include "Graph.h"
 #include "HistoryChart.h"
 #include "PackEditDialog.h"
@@ -8,6 +10,7 @@
 #include "PackHistoryWindow.h"
 #include "PackStore.h"
 #include "TChartfx.h"
+#include "VoltageFileWriter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -184,7 +187,11 @@ TEST(HistoryChart, ARowSaysEachColumn)
     const QStringList row = packs::historyRow(t);
     ASSERT_EQ(row.size(), packs::HistoryColumns);
     EXPECT_EQ(row, (QStringList{"2026-05-03 14:30:05", "Dsch", "872", "87.3", "PASS", "cut short",
-                                "2:05:09", "Bat1_Dsch_03-05-2026_143005.txt"}));
+                                "2:05:09", "Bat1_Dsch_03-05-2026_143005.txt", ""}));
+    EXPECT_EQ(packs::historyRow(t, {891.5, 49.75})[packs::DiagnosisColumn],
+              QStringLiteral("possible weak cell at 892 mAh; efficiency 49.8 %"));
+    EXPECT_EQ(packs::historyRow(t, {std::nullopt, 71.0})[packs::DiagnosisColumn],
+              QStringLiteral("efficiency 71.0 %"));
     t.ratedMah = 0;
     t.whole = true;
     EXPECT_EQ(packs::historyRow(t)[packs::PercentColumn], QString());
@@ -326,6 +333,69 @@ TEST_F(PackHistoryWindowTest, ItShowsTheRecordAndTheTestsNewestFirst)
     EXPECT_EQ(w->chart().whole.size(), 2u);
     EXPECT_TRUE(w->Chart->toolTip().contains(QStringLiteral("least-squares")));
     EXPECT_TRUE(w->Chart->toolTip().contains(QStringLiteral("90 % prediction band")));
+    EXPECT_TRUE(prompts().messages.empty());
+}
+
+// The simulated cycler's jobs as a capture stores them: a weak cell's flag from the discharge's
+// file, the efficiency of each discharge whose charge is stored; a file gone since it was
+// stored leaves its flag not known, and nothing is said.
+TEST_F(PackHistoryWindowTest, EachTestSaysItsWeakCellAndItsEfficiency)
+{
+    const auto storeJob = [&](double capacityFactor, std::time_t start, const QString& sub) {
+        sim::DeviceOptions options;
+        options.weakCellFraction = 0.5;
+        options.capacityFactor[0] = capacityFactor;
+        const sim::VoltageFilesResult written =
+            sim::writeVoltageFiles(options, dir.filePath(sub).toStdString(), start);
+        EXPECT_EQ(written.error, "");
+        std::vector<PackTest> stored;
+        for (const sim::WrittenFile& f : written.files) {
+            auto measured = packs::measureFile(QString::fromStdString(f.path));
+            EXPECT_TRUE(measured) << measured.error().toStdString();
+            if (!measured)
+                continue;
+            PackTest t = measured.value();
+            packs::judge(t, pack, pack.ratedMah, packs::kDefaultPassMark);
+            auto added = store->addTest(t);
+            EXPECT_TRUE(added) << added.error().toStdString();
+            if (added)
+                stored.push_back(added.value());
+        }
+        return stored;
+    };
+    const std::vector<PackTest> weak = storeJob(0.9, 1772721000, "weak"); // 5 March 2026
+    const std::vector<PackTest> gone = storeJob(0.8, 1775400000, "gone"); // 5 April 2026
+    ASSERT_EQ(weak.size(), 2u);
+    ASSERT_EQ(gone.size(), 2u);
+    ASSERT_EQ(weak[0].stage, "Dsch");
+    QString goneError;
+    const auto goneFigures = curveStatisticsOfFile(gone[0].filePath, &goneError);
+    ASSERT_TRUE(goneFigures && goneFigures->weakCellMah) << "flagged while it is there";
+    ASSERT_TRUE(QFile::remove(gone[0].filePath));
+
+    PackHistoryWindow* w = show(QStringLiteral("RAD-0042"));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->Tests_Table->rowCount(), 4);
+    std::map<QString, int> rowOf;
+    for (int row = 0; row < 4; ++row)
+        rowOf[w->tests()[static_cast<std::size_t>(row)].sha256] = row;
+    const QString diagnosis = cell(w, rowOf[weak[0].sha256], packs::DiagnosisColumn);
+    // Its figures, as "Curve Statistics..." gives them for the same files.
+    QString error;
+    const auto discharge = curveStatisticsOfFile(weak[0].filePath, &error);
+    ASSERT_TRUE(discharge) << error.toStdString();
+    ASSERT_TRUE(discharge->weakCellMah);
+    const auto efficiency = plot::chargeEfficiencyPercent(weak[0].measuredMah, weak[1].measuredMah);
+    ASSERT_TRUE(efficiency);
+    EXPECT_EQ(diagnosis, QString::fromStdString(plot::weakCellText(*discharge->weakCellMah)) +
+                             QStringLiteral("; efficiency ") +
+                             QString::fromStdString(plot::efficiencyText(*efficiency)) +
+                             QStringLiteral(" %"));
+    EXPECT_EQ(cell(w, rowOf[weak[1].sha256], packs::DiagnosisColumn), QString())
+        << "a charge has neither";
+    // The file gone: its efficiency is of the stored figures, its flag not known.
+    EXPECT_EQ(cell(w, rowOf[gone[0].sha256], packs::DiagnosisColumn).left(11),
+              QStringLiteral("efficiency "));
     EXPECT_TRUE(prompts().messages.empty());
 }
 

@@ -1,6 +1,7 @@
 // `cycler-config --plot FILE... --report OUT.pdf` with the shop's record, and `--reprint`: the
 // program itself as a process, on real store files, its reports read back with pdftotext.
 // Every figure is worked out here again from the records the test wrote.
+#include "CurveDiagnostics.h"
 #include "CurveStatisticsFile.h"
 #include "FileHash.h"
 #include "PackFigures.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -506,12 +508,37 @@ TEST(PackOfFortyTests, TheReportShowsTheLastFiveAndTheTrendAndRepeatsASplitTable
     const QString crossing = pack["predicted_crossing"].toString();
     ASSERT_FALSE(crossing.isEmpty()) << packs.out.toStdString();
 
+    // The pages the files table is on, with their text.
+    const auto filePages = [&](const QStringList& text) {
+        std::vector<int> on;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            for (const QString& f : files.mid(30))
+                if (text[i].contains(sha256(f))) {
+                    on.push_back(static_cast<int>(i));
+                    break;
+                }
+        return on;
+    };
+    // Wherever the sections above leave the files table, a deviation of some lines more
+    // moves it over a page's end.
     const QString out = dir.filePath("report.pdf");
-    const Outcome r = run(QStringList{"--plot"} + files.mid(30) +
-                          QStringList{"--report", out, "--pack", "P40", "--database", store,
-                                      "--operator", "Ann Smith", "--method", "CMM 24-31-05"});
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    const QStringList text = pages(out);
+    QStringList text;
+    QString deviation;
+    for (int lines = 0; lines < 40; ++lines) {
+        if (lines > 0)
+            deviation += QStringLiteral("Line %1 of the deviation.\n").arg(lines);
+        QStringList args =
+            QStringList{"--plot"} + files.mid(30) +
+            QStringList{"--report", out,          "--pack",    "P40",      "--database",
+                        store,      "--operator", "Ann Smith", "--method", "CMM 24-31-05"};
+        if (!deviation.isEmpty())
+            args << "--deviation" << deviation;
+        const Outcome r = run(args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        text = pages(out);
+        if (filePages(text).size() >= 2)
+            break;
+    }
     const QString all = text.join('\n');
     EXPECT_TRUE(all.contains("Attempt 40 of 40")) << all.toStdString();
     const QString last = section(all, "Last tests", "Trend");
@@ -527,18 +554,11 @@ TEST(PackOfFortyTests, TheReportShowsTheLastFiveAndTheTrendAndRepeatsASplitTable
     EXPECT_TRUE(all.contains("Trend: falls below 80 % about " + crossing)) << all.toStdString();
 
     // The files table goes on over a page, its header at the top of each page it is on.
-    std::vector<int> onPages;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        int rows = 0;
-        for (const QString& f : files.mid(30))
-            rows += text[i].contains(sha256(f)) ? 1 : 0;
-        if (rows == 0)
-            continue;
-        onPages.push_back(static_cast<int>(i));
+    const std::vector<int> onPages = filePages(text);
+    for (const int i : onPages)
         EXPECT_TRUE(text[i].contains(QRegularExpression("Curve\\s+File\\s+Size\\s+SHA-256")))
             << "page " << i + 1 << ":\n"
             << text[i].toStdString();
-    }
     EXPECT_GE(onPages.size(), 2u) << "ten files' table fits one page: nothing split";
     for (qsizetype i = 0; i < text.size(); ++i)
         EXPECT_TRUE(text[i].contains(QString(" \u2013 page %1 of %2").arg(i + 1).arg(text.size())));
@@ -642,3 +662,135 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+// The simulated cycler's job with a weak cell, imported into a pack; the report of its
+// discharge alone: the flag from its records, the efficiency from the pack's stored charge.
+TEST(PackReportDiagnoses, AReportOfADischargeSaysItsWeakCellAndItsStoredChargesEfficiency)
+{
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("job");
+    QProcess sim;
+    sim.start(QStringLiteral(CYCLER_SIM_PATH),
+              {"--weak-cell", "0.5", "--write-voltage-files", folder});
+    ASSERT_TRUE(sim.waitForFinished(120000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    const QStringList names = QDir(folder).entryList({"Bat1_*.txt"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2);
+    const QString charge = QDir(folder).filePath(names[0]); // "Chrg" before "Dsch"
+    const QString discharge = QDir(folder).filePath(names[1]);
+    ASSERT_TRUE(names[1].startsWith("Bat1_Dsch_"));
+
+    const QString store = dir.filePath("packs.sqlite");
+    const Outcome imported = run(
+        {"--import", discharge, charge, "--pack", "WK-1", "--rated", "2000", "--database", store});
+    ASSERT_EQ(imported.code, 0) << imported.err.toStdString();
+
+    const QString out = dir.filePath("report.pdf");
+    const Outcome r = run({"--plot", discharge, "--report", out, "--database", store});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString all = pages(out).join('\n');
+
+    QString error;
+    const auto d = curveStatisticsOfFile(discharge, &error);
+    const auto c = curveStatisticsOfFile(charge, &error);
+    ASSERT_TRUE(d && c) << error.toStdString();
+    ASSERT_TRUE(d->weakCellMah);
+    EXPECT_TRUE(all.contains(QRegularExpression(
+        "Weak cell\\s+" +
+        QRegularExpression::escape(QString::fromStdString(plot::weakCellText(*d->weakCellMah))))))
+        << all.toStdString();
+    const auto efficiency = plot::chargeEfficiencyPercent(d->milliampHours, c->milliampHours);
+    ASSERT_TRUE(efficiency);
+    EXPECT_TRUE(all.contains(QRegularExpression(
+        "Charge efficiency\\s+" +
+        QRegularExpression::escape(QString::fromStdString(plot::efficiencyText(*efficiency))) +
+        " %")))
+        << all.toStdString();
+
+    // Its reprint from what the store kept says the same.
+    const QString number = QRegularExpression("Report number (\\S+)").match(all).captured(1);
+    ASSERT_FALSE(number.isEmpty()) << all.toStdString();
+    const QString again = dir.filePath("again.pdf");
+    const Outcome reprinted = run({"--reprint", number, again, "--database", store});
+    ASSERT_EQ(reprinted.code, 0) << reprinted.err.toStdString();
+    const QString reprint = pages(again).join('\n');
+    EXPECT_TRUE(reprint.contains("Charge efficiency")) << reprint.toStdString();
+    EXPECT_TRUE(reprint.contains(QString::fromStdString(plot::weakCellText(*d->weakCellMah))));
+}
+
+} // namespace
+
+namespace {
+
+// The time to the end voltage of a simulated discharge that ended while its last reading was
+// taken: the file's last record is the charge's first values, and a stage that did not reach
+// the end voltage ended at the discharge's own last record.
+TEST(PackReportDiagnoses, TheTimeToTheEndVoltageEndsAtTheDischargesOwnLastRecord)
+{
+    struct Case {
+        const char* name;
+        QStringList options;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"ends in a reading above the end voltage", {}, false},
+        {"a weak cell: reaches it", {"--weak-cell", "0.5"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QTemporaryDir dir;
+        QProcess sim;
+        sim.start(QStringLiteral(CYCLER_SIM_PATH),
+                  k.options + QStringList{"--write-voltage-files", dir.filePath("job")});
+        ASSERT_TRUE(sim.waitForFinished(120000));
+        ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+        const QStringList names =
+            QDir(dir.filePath("job")).entryList({"Bat1_Dsch_*.txt"}, QDir::Files);
+        ASSERT_EQ(names.size(), 1);
+        const QString file = QDir(dir.filePath("job")).filePath(names[0]);
+        std::vector<plot::Reading> records;
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        while (!in.atEnd())
+            if (const auto r = plot::readingOf(in.readLine().trimmed().toStdString()))
+                records.push_back(*r);
+        ASSERT_GT(records.size(), 10u);
+
+        report::Document d;
+        d.made = QDateTime(QDate(2027, 1, 2), QTime(12, 0));
+        d.run.endVoltsPerCell[0] = 1.0; // the simulator's settings: 1.00 V a cell, 6 cells
+        d.run.cells[0] = 6;
+        report::Curve c;
+        c.file = file;
+        c.name = names[0];
+        QString error;
+        const auto statistics = curveStatisticsOfFile(file, &error);
+        ASSERT_TRUE(statistics) << error.toStdString();
+        c.statistics = *statistics;
+        d.curves.push_back(c);
+        const auto made = packs::recordReport(nullptr, d, {});
+        ASSERT_TRUE(made) << made.error().toStdString();
+        const report::Curve& got = made->curves[0];
+        ASSERT_TRUE(got.secondsToEndVolts);
+        EXPECT_EQ(got.endVoltsReached, k.reached);
+        if (k.reached) {
+            const auto at =
+                std::find_if(records.begin(), records.end(), [](const plot::Reading& r) {
+                    return r.volts && *r.volts <= 6.0 + 1e-9;
+                });
+            ASSERT_NE(at, records.end());
+            EXPECT_EQ(*got.secondsToEndVolts, at->seconds - records.front().seconds);
+        } else {
+            // Not the file's last record: the charge's, written in the discharge's file.
+            EXPECT_EQ(*got.secondsToEndVolts,
+                      records[records.size() - 2].seconds - records.front().seconds);
+            EXPECT_LT(*got.secondsToEndVolts, statistics->durationSeconds);
+        }
+    }
+}
+
+} // namespace

@@ -149,9 +149,10 @@ TEST(CurveStatistics, TableHasAHeaderWithUnitsAndALinePerCurve)
     const std::string table =
         plot::statisticsTable({{"...Dsch_1.txt", a.result()}, {"...Chrg_2.txt", b.result()}});
     EXPECT_EQ(table, "Curve\tRecords\tDuration (s)\tFirst (V)\tLast (V)\tLowest (V)\t"
-                     "Highest (V)\tMean current (mA)\tCharge (mAh)\tEnergy (Wh)\n"
-                     "...Dsch_1.txt\t2\t3600\t8.00\t6.00\t6.00\t8.00\t500\t500\t3.50\n"
-                     "...Chrg_2.txt\t1\t0\t-\t-\t-\t-\t-\t0\t0.00\n");
+                     "Highest (V)\tMean current (mA)\tCharge (mAh)\tEnergy (Wh)\t"
+                     "Peak dQ/dV (V)\tWeak cell (mAh)\tEfficiency (%)\n"
+                     "...Dsch_1.txt\t2\t3600\t8.00\t6.00\t6.00\t8.00\t500\t500\t3.50\t-\t\t\n"
+                     "...Chrg_2.txt\t1\t0\t-\t-\t-\t-\t-\t0\t0.00\t-\t\t\n");
 }
 
 } // namespace
@@ -194,9 +195,11 @@ TEST(CurveStatistics, EachFigureRoundsHalvesToEven)
     s.meanMilliamps = 12.5;
     s.milliampHours = 4.5;
     s.wattHours = 0.125;
+    s.peakVolts = 6.125;
+    s.weakCellMah = 2.5;
     const std::string table = plot::statisticsTable({{"c.txt", s}});
     EXPECT_EQ(table.substr(table.find('\n') + 1),
-              "c.txt\t2\t2\t6.12\t6.12\t6.12\t6.12\t12\t4\t0.12\n");
+              "c.txt\t2\t2\t6.12\t6.12\t6.12\t6.12\t12\t4\t0.12\t6.12\t2\t\n");
 }
 
 } // namespace

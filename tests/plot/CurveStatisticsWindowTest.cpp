@@ -19,8 +19,9 @@ using graphrig::GraphWindowRig;
 using graphrig::record;
 
 const QStringList kHeader = {
-    "Curve",      "Records",     "Duration (s)",      "First (V)",    "Last (V)",
-    "Lowest (V)", "Highest (V)", "Mean current (mA)", "Charge (mAh)", "Energy (Wh)",
+    "Curve",          "Records",         "Duration (s)",      "First (V)",    "Last (V)",
+    "Lowest (V)",     "Highest (V)",     "Mean current (mA)", "Charge (mAh)", "Energy (Wh)",
+    "Peak dQ/dV (V)", "Weak cell (mAh)", "Efficiency (%)",
 };
 
 // Two hours at 500 mA, one record a minute, the voltage falling by 0.01 V a record from
@@ -34,16 +35,10 @@ std::string falling()
 }
 // Each curve by its file's whole name: the legend's last ten characters are the same for a
 // charge and a discharge file of the same time.
-const QStringList kFallingRow = {"Bat1_Dsch_05-03-2026_143005.txt",
-                                 "121",
-                                 "7200",
-                                 "8.00",
-                                 "6.80",
-                                 "6.80",
-                                 "8.00",
-                                 "500",
-                                 "1000",
-                                 "7.40"};
+const QStringList kFallingRow = {"Bat1_Dsch_05-03-2026_143005.txt", "121", "7200", "8.00", "6.80",
+                                 "6.80", "8.00", "500", "1000", "7.40",
+                                 // 0.01 V a record: every bin alike, the lowest is the peak
+                                 "6.80", "", ""};
 
 // Three records half an hour apart, the middle one without a current: the outer two are
 // joined by one trapezoid of an hour at 200 mA, (6.00 + 6.50) / 2 V. A record without a
@@ -59,7 +54,10 @@ const QStringList kJoinedRow = {"Bat2_Chrg_05-03-2026_090000.txt",
                                 "6.50",
                                 "200",
                                 "200",
-                                "1.25"};
+                                "1.25",
+                                "6.50",
+                                "",
+                                ""};
 
 QStringList rowOf(const QTableWidget& t, int r)
 {

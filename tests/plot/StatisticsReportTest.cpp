@@ -34,9 +34,12 @@ TEST(StatisticsReport, TwoFilesGiveAHeaderAndALineEach)
     // Energy: (6 V + 7 V) / 2 x 0.2 A x 0.5 h = 0.65 Wh.
     EXPECT_EQ(r.out.toStdString(),
               "Curve\tRecords\tDuration (s)\tFirst (V)\tLast (V)\tLowest (V)\tHighest (V)\t"
-              "Mean current (mA)\tCharge (mAh)\tEnergy (Wh)\n"
-              "Bat1_Dsch_05-03-2026_143005.txt\t2\t3600\t8.00\t6.00\t6.00\t8.00\t500\t500\t3.50\n"
-              "Bat1_Chrg_05-03-2026_163005.txt\t3\t1800\t6.00\t7.00\t6.00\t7.00\t200\t100\t0.65\n");
+              "Mean current (mA)\tCharge (mAh)\tEnergy (Wh)\tPeak dQ/dV (V)\tWeak cell (mAh)\t"
+              "Efficiency (%)\n"
+              "Bat1_Dsch_05-03-2026_143005.txt\t2\t3600\t8.00\t6.00\t6.00\t8.00\t500\t500\t3.50\t"
+              "6.00\t0\t\n"
+              "Bat1_Chrg_05-03-2026_163005.txt\t3\t1800\t6.00\t7.00\t6.00\t7.00\t200\t100\t0.65\t"
+              "7.00\t\t\n");
     EXPECT_TRUE(QFile::exists(discharge)) << "the report changed the files";
 }
 

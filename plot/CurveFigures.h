@@ -1,0 +1,33 @@
+#pragma once
+
+// The diagnoses a curve's figures carry beside its statistics: taken from the records the
+// stage itself wrote, and a discharge paired with the charge that followed it.
+
+#include "CurveStatistics.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace plot {
+
+// The capture writes a reading into the file its tick chose, so a discharge that ended while
+// it was read ends its file with the next stage's first values: the current's direction or
+// magnitude changed (by more than kStageCurrentChange of it) and the voltage rose. Such a
+// record is not the discharge's. The count of the records that are.
+inline constexpr double kStageCurrentChange = 0.05;
+std::size_t dischargeRecords(std::span<const Reading> records);
+
+// Sets the statistics' peak dQ/dV and, for a discharge (as the capture names its file), the
+// weak-cell flag: a cell's nominal voltage is that of a nickel cell, and the end of discharge
+// the discharge's last record, neither being in a voltage file.
+void diagnoseCurve(CurveStatistics& statistics, std::span<const Reading> records,
+                   std::string_view fileName);
+
+// For each curve, the efficiency of a discharge whose charge is among the curves, by their
+// file names and statistics; none for the others.
+std::vector<std::optional<double>> chargeEfficiencies(const std::vector<NamedStatistics>& curves);
+
+} // namespace plot
