@@ -134,7 +134,8 @@ void sayWhatIsLeft(const QStringList& left)
 
 } // namespace
 
-int runPlotCommand(const QStringList& names, const QString& image, const PlotReport& report)
+int runPlotCommand(const QStringList& names, const QString& image, const PlotReport& report,
+                   ChartAxis axis)
 {
     const bool shown = image.isEmpty() && report.out.isEmpty();
     // Only the graph window: a report does not wait for the main window to be built.
@@ -253,6 +254,7 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
         if (!image.isEmpty()) {
             // The image needs the chart, not the copies: they go while it is drawn.
             auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
+            graph->showAxis(axis);
             const QString error = render(graph, image);
             deleted.wait();
             if (!error.isEmpty()) {

@@ -33,7 +33,21 @@ public:
         QVector<Point> points;
         bool sorted = true;
         double xHigh = 0;
+        double xLow = 0; // of the points written; 0 without any
     };
+    // A series' points whole, with which of them were written and the caller's change mark:
+    // what exchangeSeries takes out and puts back.
+    struct Kept {
+        QVector<Point> points;
+        std::vector<bool> written;
+        std::size_t callerFrom = 0;
+    };
+    // Every point written, none changed for the caller since.
+    static Kept keptOf(QVector<Point> points)
+    {
+        std::vector<bool> written(static_cast<std::size_t>(points.size()), true);
+        return {std::move(points), std::move(written), kNone};
+    }
 
     int ThisSerie() const { return thisSerie_; }
     void setThisSerie(int s) { thisSerie_ = s; }
@@ -96,6 +110,10 @@ public:
     // Writes the points in order from ThisPoint on, their keys as X values, as setXValue,
     // setValue and the next ThisPoint would for each; an empty series takes them whole.
     void writePoints(QVector<Point> points);
+    // Puts `in` in place of the series' points, without a copy, and returns what they were:
+    // another view of the same curves, shown and later put back as it was. Nothing outside
+    // the opened data: a series opened for fewer points reads `in` only as far as it goes.
+    Kept exchangeSeries(int series, Kept in);
 
     // The lowest point of the series written, or added by a reopen, since the last
     // clearChanges of it; the point count when none was. Lets a caller redo only what changed.
@@ -110,6 +128,9 @@ public:
 
     // Axis settings: 0 the lowest and 1 the highest value of the Y axis.
     void setAxisSetting(int index, double v);
+    // Whether the X axis starts at 0 or at the lowest X value drawn.
+    void setXFromZero(bool fromZero) { xFromZero_ = fromZero; }
+    bool xFromZero() const { return xFromZero_; }
     double yLow() const { return yLow_; }
     double yHigh() const { return yHigh_; }
     // Title texts: 0 beside the Y axis, 2 above the chart, 3 under the X axis. False, and
@@ -186,6 +207,7 @@ private:
     int legendWidth_ = 0;
     bool valuesOpen_ = false;
     bool xValuesOpen_ = false;
+    bool xFromZero_ = true;
     double yLow_ = 0;
     double yHigh_ = 10;
     std::size_t valuesSeries_ = 0; // series opened, written or not
@@ -310,6 +332,23 @@ template <class Point> void ChartModel<Point>::writePoints(QVector<Point> points
     }
 }
 
+template <class Point>
+typename ChartModel<Point>::Kept ChartModel<Point>::exchangeSeries(int series, Kept in)
+{
+    if (series < 0)
+        return in;
+    if (series_.size() <= static_cast<std::size_t>(series))
+        series_.resize(static_cast<std::size_t>(series) + 1);
+    Series& s = series_[static_cast<std::size_t>(series)];
+    in.written.resize(static_cast<std::size_t>(in.points.size()), false);
+    Kept out{std::move(s.points), std::move(s.written), s.callerFrom};
+    s.points = std::move(in.points);
+    s.written = std::move(in.written);
+    s.callerFrom = in.callerFrom;
+    s.drawnFrom = 0;
+    return out;
+}
+
 template <class Point> int ChartModel<Point>::firstChangedPoint(int series) const
 {
     if (series < 0 || static_cast<std::size_t>(series) >= valuesSeries_)
@@ -398,6 +437,7 @@ typename ChartModel<Point>::Drawn ChartModel<Point>::drawn(std::size_t series) c
             d.sorted = false;
         previous = in[i].key;
         d.xHigh = std::max(d.xHigh, in[i].key);
+        d.xLow = withData == 0 ? in[i].key : std::min(d.xLow, in[i].key);
         ++withData;
     }
     if (withData == s.points.size()) {

@@ -8,10 +8,32 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
 #include <exception>
 #include <new>
 
 namespace {
+
+void sortByTime(CurveScan& scan)
+{
+    std::vector<std::uint32_t> order(scan.currents.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return scan.currents[a].seconds < scan.currents[b].seconds;
+    });
+    QVector<QCPGraphData> points;
+    points.reserve(scan.points.size());
+    std::vector<RecordCurrent> currents;
+    currents.reserve(order.size());
+    for (const std::uint32_t i : order) {
+        points.push_back(scan.points[static_cast<qsizetype>(i)]);
+        currents.push_back(scan.currents[i]);
+    }
+    scan.points = std::move(points);
+    scan.currents = std::move(currents);
+}
 
 // The copy and both passes over it into `scan`; `scan.copy` names the copy from when it is
 // made, so that a throw deletes it. Returns with the copy closed.
@@ -95,6 +117,7 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
 
     const long long middle = plot::middleRecord(e.n);
     scan.points.reserve(e.n);
+    scan.currents.reserve(static_cast<std::size_t>(e.n));
     plot::StatisticsAccumulator statistics;
     bool sorted = true;
     scan.readError = readVoltagePoints(
@@ -105,7 +128,10 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
             const double hours = p.elapsedSeconds * (1.0 / 3600);
             sorted = sorted && (scan.points.isEmpty() || hours >= scan.points.back().key);
             scan.points.push_back(QCPGraphData(hours, p.curveVolts));
-            statistics.add(plot::readingOf(p, line));
+            const plot::Reading r = plot::readingOf(p, line);
+            scan.currents.push_back(
+                {r.seconds, r.milliamps ? *r.milliamps : RecordCurrent().milliamps});
+            statistics.add(r);
         },
         keep);
     if (stopped()) {
@@ -114,11 +140,10 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
     }
     copy.close();
     // Captures joined into one file start again at 0: the chart draws by time, and it gets
-    // them in time order from here, sorted in place, so that it neither sorts on the UI
-    // thread nor holds a second copy of them.
+    // them in time order from here, sorted off the UI thread. Stable, by the exact seconds,
+    // so that the charge integrated along the points follows the order they are drawn in.
     if (!sorted)
-        std::sort(scan.points.begin(), scan.points.end(),
-                  [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
+        sortByTime(scan);
     scan.statistics = statistics.result();
 }
 
@@ -149,6 +174,7 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     }
     if (scan.cancelled) {
         scan.points = {};
+        scan.currents = {};
         if (!scan.copy.isEmpty())
             copies.deleteCopy(scan.copy);
         return scan;
@@ -156,4 +182,18 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     if (!scan.copy.isEmpty())
         copies.doneReading(scan.copy);
     return scan;
+}
+
+std::vector<plot::Reading> readingsOf(const QCPGraphData* points, const RecordCurrent* currents,
+                                      std::size_t n)
+{
+    std::vector<plot::Reading> readings(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        plot::Reading& r = readings[i];
+        r.seconds = currents[i].seconds;
+        r.volts = points[i].value;
+        if (!std::isnan(currents[i].milliamps))
+            r.milliamps = currents[i].milliamps;
+    }
+    return readings;
 }
