@@ -17,7 +17,7 @@ struct CommandLine {
     QStringList files;
     QString image;
     QString axis = QStringLiteral("time"); // what the image's chart shows: time, charge, dqdv
-    bool stats = false; // print the files' statistics instead
+    bool stats = false;                    // print the files' statistics instead
     // Plot: the test report to write, the rated capacity it judges by, the share that passes.
     // Reprint: where the stored report is written again.
     QString report;

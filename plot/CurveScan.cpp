@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <exception>
 #include <new>
+#include <numeric>
 
 namespace {
 

@@ -389,7 +389,8 @@ void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
     const std::vector<double> charge = plot::chargeAxis(readings);
     a.charge.resize(static_cast<qsizetype>(n));
     for (std::size_t i = 0; i < n; ++i)
-        a.charge[static_cast<qsizetype>(i)] = QCPGraphData(charge[i], time[static_cast<qsizetype>(i)].value);
+        a.charge[static_cast<qsizetype>(i)] =
+            QCPGraphData(charge[i], time[static_cast<qsizetype>(i)].value);
     const plot::IncrementalCapacity ic = plot::incrementalCapacity(readings, charge);
     a.incremental.reserve(static_cast<qsizetype>(ic.milliampHoursPerVolt.size()));
     for (std::size_t i = 0; i < ic.milliampHoursPerVolt.size(); ++i)
@@ -422,10 +423,9 @@ void TGraph_Form::intoView()
     if (charge) {
         Graph1->setTitle(0, kVoltageTitle);
         Graph1->setTitle(3, QStringLiteral("Charge Delivered (mAh)"));
-        Graph1->setReadout({[](double mah) {
-                                return QLocale::c().toString(mah, 'f', 0) + QStringLiteral(" mAh");
-                            },
-                            QStringLiteral(" V"), 2});
+        Graph1->setReadout(
+            {[](double mah) { return QLocale::c().toString(mah, 'f', 0) + QStringLiteral(" mAh"); },
+             QStringLiteral(" V"), 2});
         return;
     }
     Graph1->setTitle(0, QStringLiteral("dQ/dV (mAh/V)"));

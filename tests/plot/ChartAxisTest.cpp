@@ -136,10 +136,9 @@ TEST_P(ChargeAxisTest, EachPointIsTheChargeDeliveredAtItsRecordInTheOrderDrawn)
     // The records in the order the time chart draws them: by time, a file's order kept
     // among equal times.
     std::vector<plot::Reading> records = readingsOfText(GetParam().text);
-    std::stable_sort(records.begin(), records.end(),
-                     [](const plot::Reading& a, const plot::Reading& b) {
-                         return a.seconds < b.seconds;
-                     });
+    std::stable_sort(
+        records.begin(), records.end(),
+        [](const plot::Reading& a, const plot::Reading& b) { return a.seconds < b.seconds; });
     const std::vector<double> charge = plot::chargeAxis(records);
     const std::vector<Point> shown = drawnPoints(rig.window, 0);
     ASSERT_EQ(shown.size(), records.size());
@@ -214,8 +213,7 @@ TEST(ChartAxisMenu, OneEntryOfTheThreeIsCheckedTheOneShown)
             EXPECT_EQ(a->isChecked(), e == picked) << e.toStdString();
         }
         menu->close();
-        ASSERT_TRUE(
-            QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     }
 }
 
@@ -298,11 +296,13 @@ TEST(ChartAxisMenu, TheReadoutSaysWhatIsShown)
     EXPECT_TRUE(view->readoutAt(at).endsWith(QStringLiteral(" V")));
     choose(rig.window, kCharge);
     const QString charge = view->readoutAt(at);
-    EXPECT_TRUE(charge.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" mAh"))) << charge.toStdString();
+    EXPECT_TRUE(charge.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" mAh")))
+        << charge.toStdString();
     EXPECT_TRUE(charge.endsWith(QStringLiteral(" V"))) << charge.toStdString();
     choose(rig.window, kDqdv);
     const QString dqdv = view->readoutAt(at);
-    EXPECT_TRUE(dqdv.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" V"))) << dqdv.toStdString();
+    EXPECT_TRUE(dqdv.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" V")))
+        << dqdv.toStdString();
     EXPECT_TRUE(dqdv.endsWith(QStringLiteral(" mAh/V"))) << dqdv.toStdString();
 }
 
