@@ -56,8 +56,9 @@ QString render(TGraph_Form* window, const QString& out)
         painter.setMode(QCPPainter::pmVectorized);
         window->Graph1->drawTo(painter);
         painter.restore();
+        // The window is not shown: what would be shown with it is drawn.
         for (QWidget* over : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (over != window->Graph1->view() && over->isVisible() &&
+            if (over != window->Graph1->view() && !over->isHidden() &&
                 over->geometry().intersects(chart))
                 over->render(&painter, over->pos());
         if (!painter.end())
