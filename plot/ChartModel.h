@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -37,16 +38,23 @@ public:
     };
     // A series' points whole, with which of them were written and the caller's change mark:
     // what exchangeSeries takes out and puts back.
+    struct Summary {
+        qsizetype drawnCount = 0; // the points looked at: as many as the opened data has
+        bool sorted = true;
+        double xLow = 0, xHigh = 0;
+    };
     struct Kept {
         QVector<Point> points;
         std::vector<bool> written;
         std::size_t callerFrom = 0;
+        // What the last drawing found of them, every point written; none after a write.
+        std::optional<Summary> summary;
     };
     // Every point written, none changed for the caller since.
     static Kept keptOf(QVector<Point> points)
     {
         std::vector<bool> written(static_cast<std::size_t>(points.size()), true);
-        return {std::move(points), std::move(written), kNone};
+        return {std::move(points), std::move(written), kNone, std::nullopt};
     }
 
     int ThisSerie() const { return thisSerie_; }
@@ -163,6 +171,8 @@ private:
         // clearChanges.
         std::size_t drawnFrom = 0; // kNone: unchanged
         std::size_t callerFrom = 0;
+        // Spares the drawing a pass over a series that did not change since the last one.
+        mutable std::optional<Summary> summary;
     };
     // Each kind has its own series and point counts; outside them its field is kept 0.
     const Point* pointAt(std::size_t seriesCount, std::size_t count, int i) const
@@ -185,6 +195,7 @@ private:
             grow(s);
         }
         const auto at = static_cast<std::size_t>(i);
+        s.summary.reset();
         if (value)
             s.written[at] = true;
         s.drawnFrom = std::min(s.drawnFrom, at);
@@ -271,6 +282,7 @@ void ChartModel<Point>::reshape(std::size_t& seriesCount, std::size_t& count, bo
         const auto size = static_cast<std::size_t>(series.points.size());
         if (from >= size)
             return;
+        series.summary.reset();
         Point* p = series.points.data();
         for (std::size_t i = from; i < size; ++i)
             (values ? p[i].value : p[i].key) = 0;
@@ -297,9 +309,11 @@ void ChartModel<Point>::reshape(std::size_t& seriesCount, std::size_t& count, bo
         if (s >= valuesSeries_ && s >= xValuesSeries_) {
             series.points = {}; // outside both kinds: nothing of it can be read
             series.written = {};
+            series.summary.reset();
         } else if (static_cast<std::size_t>(series.points.size()) > keep) {
             series.points.resize(static_cast<qsizetype>(keep));
             series.written.resize(keep);
+            series.summary.reset();
         }
     }
 }
@@ -318,6 +332,7 @@ template <class Point> void ChartModel<Point>::writePoints(QVector<Point> points
             // What the writes would leave, without a copy.
             s.points = std::move(points);
             s.written.assign(static_cast<std::size_t>(s.points.size()), true);
+            s.summary.reset();
             s.drawnFrom = 0;
             s.callerFrom = 0;
             thisPoint_ = static_cast<int>(s.points.size());
@@ -341,10 +356,11 @@ typename ChartModel<Point>::Kept ChartModel<Point>::exchangeSeries(int series, K
         series_.resize(static_cast<std::size_t>(series) + 1);
     Series& s = series_[static_cast<std::size_t>(series)];
     in.written.resize(static_cast<std::size_t>(in.points.size()), false);
-    Kept out{std::move(s.points), std::move(s.written), s.callerFrom};
+    Kept out{std::move(s.points), std::move(s.written), s.callerFrom, std::move(s.summary)};
     s.points = std::move(in.points);
     s.written = std::move(in.written);
     s.callerFrom = in.callerFrom;
+    s.summary = std::move(in.summary);
     s.drawnFrom = 0;
     return out;
 }
@@ -427,6 +443,13 @@ typename ChartModel<Point>::Drawn ChartModel<Point>::drawn(std::size_t series) c
     const std::size_t count = std::min(valuesCount_, xValuesCount_);
     const auto n =
         static_cast<qsizetype>(std::min(static_cast<std::size_t>(s.points.size()), count));
+    if (s.summary && s.summary->drawnCount == n && n == s.points.size()) {
+        d.sorted = s.summary->sorted;
+        d.xLow = s.summary->xLow;
+        d.xHigh = s.summary->xHigh;
+        d.points = s.points;
+        return d;
+    }
     const Point* in = s.points.constData();
     qsizetype withData = 0;
     double previous = 0;
@@ -442,6 +465,7 @@ typename ChartModel<Point>::Drawn ChartModel<Point>::drawn(std::size_t series) c
     }
     if (withData == s.points.size()) {
         d.points = s.points; // shared until one of them is written
+        s.summary = Summary{n, d.sorted, d.xLow, d.xHigh};
         return d;
     }
     d.points.reserve(withData);

@@ -137,7 +137,7 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
     backToTime();
     curveFiles_ = {curveFileOf(file, c)};
     axes_.clear();
-    axes_.push_back(CurveAxes{std::move(c.currents), false, {}, {}});
+    axes_.push_back(CurveAxes{std::move(c.currents), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -233,7 +233,7 @@ bool TGraph_Form::addCurveScan(const QString& file, CurveScan c)
     }
     backToTime();
     curveFiles_.push_back(curveFileOf(file, c));
-    axes_.push_back(CurveAxes{std::move(c.currents), false, {}, {}});
+    axes_.push_back(CurveAxes{std::move(c.currents), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -387,14 +387,20 @@ void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
     const std::size_t n = std::min(a.currents.size(), static_cast<std::size_t>(time.size()));
     const std::vector<plot::Reading> readings = readingsOf(time.constData(), a.currents.data(), n);
     const std::vector<double> charge = plot::chargeAxis(readings);
-    a.charge.resize(static_cast<qsizetype>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        a.charge[static_cast<qsizetype>(i)] =
-            QCPGraphData(charge[i], time[static_cast<qsizetype>(i)].value);
+    QVector<QCPGraphData> points(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto at = static_cast<qsizetype>(i);
+        points[at] = QCPGraphData(charge[i], time[at].value);
+    }
+    a.charge = ChartData::keptOf(std::move(points));
     const plot::IncrementalCapacity ic = plot::incrementalCapacity(readings, charge);
-    a.incremental.reserve(static_cast<qsizetype>(ic.milliampHoursPerVolt.size()));
-    for (std::size_t i = 0; i < ic.milliampHoursPerVolt.size(); ++i)
-        a.incremental.push_back(QCPGraphData(ic.binVolts(i), ic.milliampHoursPerVolt[i]));
+    QVector<QCPGraphData> bins;
+    bins.reserve(static_cast<qsizetype>(ic.milliampHoursPerVolt.size()));
+    for (std::size_t i = 0; i < ic.milliampHoursPerVolt.size(); ++i) {
+        bins.push_back(QCPGraphData(ic.binVolts(i), ic.milliampHoursPerVolt[i]));
+        a.highestIncremental = std::max(a.highestIncremental, ic.milliampHoursPerVolt[i]);
+    }
+    a.incremental = ChartData::keptOf(std::move(bins));
     a.currents = {};
     a.converted = true;
 }
@@ -414,10 +420,9 @@ void TGraph_Form::intoView()
         ChartData::Kept time = Graph1->exchangeSeries(static_cast<int>(s), {});
         convert(s, time.points);
         timeSeries_.push_back(std::move(time));
-        const QVector<QCPGraphData>& points = charge ? axes_[s].charge : axes_[s].incremental;
-        for (const QCPGraphData& p : points)
-            top = std::max(top, p.value);
-        Graph1->exchangeSeries(static_cast<int>(s), ChartData::keptOf(points));
+        CurveAxes& a = axes_[s];
+        top = std::max(top, a.highestIncremental);
+        Graph1->exchangeSeries(static_cast<int>(s), std::move(charge ? a.charge : a.incremental));
     }
     viewIn_ = true;
     if (charge) {
@@ -442,8 +447,13 @@ void TGraph_Form::backToTime()
 {
     if (!viewIn_)
         return;
-    for (std::size_t s = 0; s < timeSeries_.size(); ++s)
-        Graph1->exchangeSeries(static_cast<int>(s), std::move(timeSeries_[s]));
+    // The view's points go back to their curve's cache, with what their drawing found.
+    for (std::size_t s = 0; s < timeSeries_.size(); ++s) {
+        ChartData::Kept view =
+            Graph1->exchangeSeries(static_cast<int>(s), std::move(timeSeries_[s]));
+        if (s < axes_.size())
+            (axis_ == ChartAxis::Charge ? axes_[s].charge : axes_[s].incremental) = std::move(view);
+    }
     timeSeries_.clear();
     viewIn_ = false;
     Graph1->setTitle(0, timeTitles_[0]);

@@ -198,8 +198,10 @@ private:
     struct CurveAxes {
         std::vector<RecordCurrent> currents; // until converted
         bool converted = false;
-        QVector<QCPGraphData> charge;      // the charge delivered in mAh, the volts
-        QVector<QCPGraphData> incremental; // the bins' volts, their mAh per V
+        // Out of the model while another view is shown.
+        ChartData::Kept charge;      // the charge delivered in mAh, the volts
+        ChartData::Kept incremental; // the bins' volts, their mAh per V
+        double highestIncremental = 0;
     };
     std::vector<CurveAxes> axes_;
     ChartAxis axis_ = ChartAxis::Time;
