@@ -3,6 +3,7 @@
 #include "ChartMenu.h"
 #include "CurveDiagnostics.h"
 #include "CurveStatistics.h"
+#include "FileFollower.h"
 #include "GraphWindowRig.h"
 
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -285,6 +287,39 @@ TEST(ChartAxisMenu, BackToTheTimeTheChartIsAsItWasLeftZoomIncluded)
     EXPECT_DOUBLE_EQ(view->xAxis->range().upper, zoom.xUpper);
     EXPECT_DOUBLE_EQ(view->yAxis->range().lower, zoom.yLower);
     EXPECT_DOUBLE_EQ(view->yAxis->range().upper, zoom.yUpper);
+}
+
+TEST(ChartAxisMenu, AFollowedFilesReplotIsShownInTheViewChosen)
+{
+    Rig rig;
+    std::chrono::steady_clock::time_point now{};
+    rig.window->follower()->setClock([&now] { return now; });
+    const std::string first = discharge(40, 3, "500");
+    const QString file = rig.plot(QStringLiteral("Bat1_Dsch_05-03-2026_143005.txt"), first);
+    choose(rig.window, QStringLiteral("Follow File"));
+    ASSERT_TRUE(rig.window->follower()->following());
+    choose(rig.window, kCharge);
+
+    const std::string more = discharge(25, 3, "800", 30 * 41);
+    GraphWindowRig::append(file, more);
+    now += FileFollower::kInterval; // the follower's next look, on its own clock
+    rig.window->follower()->check();
+
+    const std::vector<double> expected = plot::chargeAxis(readingsOfText(first + more));
+    const std::vector<Point> shown = drawnPoints(rig.window, 0);
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_DOUBLE_EQ(shown[i].key, expected[i]) << i;
+    QCustomPlot* view = rig.window->Graph1->view();
+    EXPECT_EQ(view->xAxis->label(), QStringLiteral("Charge Delivered (mAh)"));
+    // A view of everything grows with the file.
+    EXPECT_DOUBLE_EQ(view->xAxis->range().upper, expected.back());
+
+    // And the time view is the re-plotted one.
+    choose(rig.window, kTime);
+    const std::vector<Point> time = drawnPoints(rig.window, 0);
+    ASSERT_EQ(time.size(), expected.size());
+    EXPECT_DOUBLE_EQ(time.back().key, (30.0 * 41 + 30.0 * 24) / 3600);
 }
 
 TEST(ChartAxisMenu, TheReadoutSaysWhatIsShown)
