@@ -1,5 +1,6 @@
 #include "CurveScan.h"
 
+#include "CurveDiagnostics.h"
 #include "VoltageFileReader.h"
 #include "WorkingCopies.h"
 
@@ -11,28 +12,36 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <new>
 #include <numeric>
 
 namespace {
 
-void sortByTime(CurveScan& scan)
+// What the charge needs of a record beside its point: its exact time and its current (NaN
+// without one).
+struct RecordCurrent {
+    double seconds = 0;
+    double milliamps = std::numeric_limits<double>::quiet_NaN();
+};
+
+void sortByTime(QVector<QCPGraphData>& points, std::vector<RecordCurrent>& records)
 {
-    std::vector<std::uint32_t> order(scan.currents.size());
+    std::vector<std::uint32_t> order(records.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return scan.currents[a].seconds < scan.currents[b].seconds;
+        return records[a].seconds < records[b].seconds;
     });
-    QVector<QCPGraphData> points;
-    points.reserve(scan.points.size());
-    std::vector<RecordCurrent> currents;
-    currents.reserve(order.size());
+    QVector<QCPGraphData> sortedPoints;
+    sortedPoints.reserve(points.size());
+    std::vector<RecordCurrent> sortedRecords;
+    sortedRecords.reserve(order.size());
     for (const std::uint32_t i : order) {
-        points.push_back(scan.points[static_cast<qsizetype>(i)]);
-        currents.push_back(scan.currents[i]);
+        sortedPoints.push_back(points[static_cast<qsizetype>(i)]);
+        sortedRecords.push_back(records[i]);
     }
-    scan.points = std::move(points);
-    scan.currents = std::move(currents);
+    points = std::move(sortedPoints);
+    records = std::move(sortedRecords);
 }
 
 // The copy and both passes over it into `scan`; `scan.copy` names the copy from when it is
@@ -117,7 +126,8 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
 
     const long long middle = plot::middleRecord(e.n);
     scan.points.reserve(e.n);
-    scan.currents.reserve(static_cast<std::size_t>(e.n));
+    std::vector<RecordCurrent> currents; // until the charge is counted
+    currents.reserve(static_cast<std::size_t>(e.n));
     plot::StatisticsAccumulator statistics;
     bool sorted = true;
     scan.readError = readVoltagePoints(
@@ -129,8 +139,7 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
             sorted = sorted && (scan.points.isEmpty() || hours >= scan.points.back().key);
             scan.points.push_back(QCPGraphData(hours, p.curveVolts));
             const plot::Reading r = plot::readingOf(p, line);
-            scan.currents.push_back(
-                {r.seconds, r.milliamps ? *r.milliamps : RecordCurrent().milliamps});
+            currents.push_back({r.seconds, r.milliamps ? *r.milliamps : RecordCurrent().milliamps});
             statistics.add(r);
         },
         keep);
@@ -143,7 +152,16 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
     // them in time order from here, sorted off the UI thread. Stable, by the exact seconds,
     // so that the charge integrated along the points follows the order they are drawn in.
     if (!sorted)
-        sortByTime(scan);
+        sortByTime(scan.points, currents);
+    scan.charge.reserve(currents.size());
+    plot::ChargeCounter counter;
+    for (std::size_t i = 0; i < currents.size(); ++i) {
+        const RecordCurrent& c = currents[i];
+        plot::Reading r{c.seconds, scan.points[static_cast<qsizetype>(i)].value, std::nullopt};
+        if (!std::isnan(c.milliamps))
+            r.milliamps = c.milliamps;
+        scan.charge.push_back(counter.add(r));
+    }
     scan.statistics = statistics.result();
 }
 
@@ -174,7 +192,7 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     }
     if (scan.cancelled) {
         scan.points = {};
-        scan.currents = {};
+        scan.charge = {};
         if (!scan.copy.isEmpty())
             copies.deleteCopy(scan.copy);
         return scan;
@@ -182,18 +200,4 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     if (!scan.copy.isEmpty())
         copies.doneReading(scan.copy);
     return scan;
-}
-
-std::vector<plot::Reading> readingsOf(const QCPGraphData* points, const RecordCurrent* currents,
-                                      std::size_t n)
-{
-    std::vector<plot::Reading> readings(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        plot::Reading& r = readings[i];
-        r.seconds = currents[i].seconds;
-        r.volts = points[i].value;
-        if (!std::isnan(currents[i].milliamps))
-            r.milliamps = currents[i].milliamps;
-    }
-    return readings;
 }

@@ -10,18 +10,10 @@
 
 #include <atomic>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <vector>
 
 class WorkingCopies;
-
-// What the charge axis needs of a record beside its point: its exact time and its current
-// (NaN without one). Kept apart from the points so that the chart takes those without a copy.
-struct RecordCurrent {
-    double seconds = 0;
-    double milliamps = std::numeric_limits<double>::quiet_NaN();
-};
 
 // What the plot reads of a voltage file before the chart is touched: a fresh working copy,
 // the first pass over it and the records of the second, in order. It needs no window, so
@@ -35,8 +27,9 @@ struct CurveScan {
     // value, in time order (a file whose times start again has its runs' records
     // interleaved), ready for the chart.
     QVector<QCPGraphData> points;
-    // Record by record as `points`, in the same order.
-    std::vector<RecordCurrent> currents;
+    // Record by record as `points`: the charge delivered so far in mAh, integrated as the
+    // statistics integrate it but in the points' order (the order the chart draws them).
+    std::vector<double> charge;
     // The current of the record the estimate takes, when it gives one.
     std::optional<long long> middleCurrent;
     // The second pass stopped part way: what it read is plotted, then this is shown.
@@ -67,7 +60,3 @@ struct ScanControl {
 // Thread-safe as far as `copies` is. A cancelled read deletes the copy it made, as does one
 // that fails by an exception (out of memory): that one ends with the failure's message.
 CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* control = nullptr);
-
-// The records of `points` and `currents` (as a scan keeps them) as the statistics read them.
-std::vector<plot::Reading> readingsOf(const QCPGraphData* points, const RecordCurrent* currents,
-                                      std::size_t n);

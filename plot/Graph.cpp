@@ -137,7 +137,7 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
     backToTime();
     curveFiles_ = {curveFileOf(file, c)};
     axes_.clear();
-    axes_.push_back(CurveAxes{std::move(c.currents), false, {}, {}, 0});
+    axes_.push_back(CurveAxes{std::move(c.charge), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -233,7 +233,7 @@ bool TGraph_Form::addCurveScan(const QString& file, CurveScan c)
     }
     backToTime();
     curveFiles_.push_back(curveFileOf(file, c));
-    axes_.push_back(CurveAxes{std::move(c.currents), false, {}, {}, 0});
+    axes_.push_back(CurveAxes{std::move(c.charge), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -384,16 +384,18 @@ void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
     if (a.converted)
         return;
     // The points a gap filling added after the records are not records.
-    const std::size_t n = std::min(a.currents.size(), static_cast<std::size_t>(time.size()));
-    const std::vector<plot::Reading> readings = readingsOf(time.constData(), a.currents.data(), n);
-    const std::vector<double> charge = plot::chargeAxis(readings);
+    const std::size_t n = std::min(a.charge.size(), static_cast<std::size_t>(time.size()));
     QVector<QCPGraphData> points(static_cast<qsizetype>(n));
+    // dQ/dV takes each record's voltage and charge.
+    std::vector<plot::Reading> readings(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const auto at = static_cast<qsizetype>(i);
-        points[at] = QCPGraphData(charge[i], time[at].value);
+        const QCPGraphData& t = time[static_cast<qsizetype>(i)];
+        points[static_cast<qsizetype>(i)] = QCPGraphData(a.charge[i], t.value);
+        readings[i].seconds = t.key * 3600;
+        readings[i].volts = t.value;
     }
-    a.charge = ChartData::keptOf(std::move(points));
-    const plot::IncrementalCapacity ic = plot::incrementalCapacity(readings, charge);
+    a.chargePoints = ChartData::keptOf(std::move(points));
+    const plot::IncrementalCapacity ic = plot::incrementalCapacity(readings, a.charge);
     QVector<QCPGraphData> bins;
     bins.reserve(static_cast<qsizetype>(ic.milliampHoursPerVolt.size()));
     for (std::size_t i = 0; i < ic.milliampHoursPerVolt.size(); ++i) {
@@ -401,7 +403,7 @@ void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
         a.highestIncremental = std::max(a.highestIncremental, ic.milliampHoursPerVolt[i]);
     }
     a.incremental = ChartData::keptOf(std::move(bins));
-    a.currents = {};
+    a.charge = {};
     a.converted = true;
 }
 
@@ -422,7 +424,8 @@ void TGraph_Form::intoView()
         timeSeries_.push_back(std::move(time));
         CurveAxes& a = axes_[s];
         top = std::max(top, a.highestIncremental);
-        Graph1->exchangeSeries(static_cast<int>(s), std::move(charge ? a.charge : a.incremental));
+        Graph1->exchangeSeries(static_cast<int>(s),
+                               std::move(charge ? a.chargePoints : a.incremental));
     }
     viewIn_ = true;
     if (charge) {
@@ -452,7 +455,8 @@ void TGraph_Form::backToTime()
         ChartData::Kept view =
             Graph1->exchangeSeries(static_cast<int>(s), std::move(timeSeries_[s]));
         if (s < axes_.size())
-            (axis_ == ChartAxis::Charge ? axes_[s].charge : axes_[s].incremental) = std::move(view);
+            (axis_ == ChartAxis::Charge ? axes_[s].chargePoints : axes_[s].incremental) =
+                std::move(view);
     }
     timeSeries_.clear();
     viewIn_ = false;

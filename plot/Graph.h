@@ -196,11 +196,11 @@ private:
     // Series by series: what the other views need, read with the curve, and their points
     // once computed. A curve's records do not change once read; a re-plot reads them anew.
     struct CurveAxes {
-        std::vector<RecordCurrent> currents; // until converted
+        std::vector<double> charge; // each record's, as read; until converted
         bool converted = false;
         // Out of the model while another view is shown.
-        ChartData::Kept charge;      // the charge delivered in mAh, the volts
-        ChartData::Kept incremental; // the bins' volts, their mAh per V
+        ChartData::Kept chargePoints; // the charge delivered in mAh, the volts
+        ChartData::Kept incremental;  // the bins' volts, their mAh per V
         double highestIncremental = 0;
     };
     std::vector<CurveAxes> axes_;
