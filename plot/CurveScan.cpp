@@ -1,6 +1,5 @@
 #include "CurveScan.h"
 
-#include "CurveDiagnostics.h"
 #include "VoltageFileReader.h"
 #include "WorkingCopies.h"
 
@@ -18,30 +17,24 @@
 
 namespace {
 
-// What the charge needs of a record beside its point: its exact time and its current (NaN
-// without one).
-struct RecordCurrent {
-    double seconds = 0;
-    double milliamps = std::numeric_limits<double>::quiet_NaN();
-};
-
-void sortByTime(QVector<QCPGraphData>& points, std::vector<RecordCurrent>& records)
+// By time, the file's order kept among equal times, the currents alongside.
+void sortByTime(QVector<QCPGraphData>& points, std::vector<float>& milliamps)
 {
-    std::vector<std::uint32_t> order(records.size());
+    std::vector<std::uint32_t> order(milliamps.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return records[a].seconds < records[b].seconds;
+        return points[static_cast<qsizetype>(a)].key < points[static_cast<qsizetype>(b)].key;
     });
     QVector<QCPGraphData> sortedPoints;
     sortedPoints.reserve(points.size());
-    std::vector<RecordCurrent> sortedRecords;
-    sortedRecords.reserve(order.size());
+    std::vector<float> sortedMilliamps;
+    sortedMilliamps.reserve(order.size());
     for (const std::uint32_t i : order) {
         sortedPoints.push_back(points[static_cast<qsizetype>(i)]);
-        sortedRecords.push_back(records[i]);
+        sortedMilliamps.push_back(milliamps[i]);
     }
     points = std::move(sortedPoints);
-    records = std::move(sortedRecords);
+    milliamps = std::move(sortedMilliamps);
 }
 
 // The copy and both passes over it into `scan`; `scan.copy` names the copy from when it is
@@ -126,8 +119,7 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
 
     const long long middle = plot::middleRecord(e.n);
     scan.points.reserve(e.n);
-    std::vector<RecordCurrent> currents; // until the charge is counted
-    currents.reserve(static_cast<std::size_t>(e.n));
+    scan.milliamps.reserve(static_cast<std::size_t>(e.n));
     plot::StatisticsAccumulator statistics;
     bool sorted = true;
     scan.readError = readVoltagePoints(
@@ -139,7 +131,8 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
             sorted = sorted && (scan.points.isEmpty() || hours >= scan.points.back().key);
             scan.points.push_back(QCPGraphData(hours, p.curveVolts));
             const plot::Reading r = plot::readingOf(p, line);
-            currents.push_back({r.seconds, r.milliamps ? *r.milliamps : RecordCurrent().milliamps});
+            scan.milliamps.push_back(r.milliamps ? static_cast<float>(*r.milliamps)
+                                                 : std::numeric_limits<float>::quiet_NaN());
             statistics.add(r);
         },
         keep);
@@ -149,19 +142,10 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
     }
     copy.close();
     // Captures joined into one file start again at 0: the chart draws by time, and it gets
-    // them in time order from here, sorted off the UI thread. Stable, by the exact seconds,
-    // so that the charge integrated along the points follows the order they are drawn in.
+    // them in time order from here, sorted off the UI thread. The currents go along: the
+    // charge is integrated in the order the points are drawn in.
     if (!sorted)
-        sortByTime(scan.points, currents);
-    scan.charge.reserve(currents.size());
-    plot::ChargeCounter counter;
-    for (std::size_t i = 0; i < currents.size(); ++i) {
-        const RecordCurrent& c = currents[i];
-        plot::Reading r{c.seconds, scan.points[static_cast<qsizetype>(i)].value, std::nullopt};
-        if (!std::isnan(c.milliamps))
-            r.milliamps = c.milliamps;
-        scan.charge.push_back(counter.add(r));
-    }
+        sortByTime(scan.points, scan.milliamps);
     scan.statistics = statistics.result();
 }
 
@@ -192,7 +176,7 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     }
     if (scan.cancelled) {
         scan.points = {};
-        scan.charge = {};
+        scan.milliamps = {};
         if (!scan.copy.isEmpty())
             copies.deleteCopy(scan.copy);
         return scan;

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <cmath>
+
 namespace {
 
 const QString kTooMany = QStringLiteral("Cannot Display More Than 10 Curves !");
@@ -137,7 +139,7 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
     backToTime();
     curveFiles_ = {curveFileOf(file, c)};
     axes_.clear();
-    axes_.push_back(CurveAxes{std::move(c.charge), false, {}, {}, 0});
+    axes_.push_back(CurveAxes{std::move(c.milliamps), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -233,7 +235,7 @@ bool TGraph_Form::addCurveScan(const QString& file, CurveScan c)
     }
     backToTime();
     curveFiles_.push_back(curveFileOf(file, c));
-    axes_.push_back(CurveAxes{std::move(c.charge), false, {}, {}, 0});
+    axes_.push_back(CurveAxes{std::move(c.milliamps), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -384,18 +386,22 @@ void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
     if (a.converted)
         return;
     // The points a gap filling added after the records are not records.
-    const std::size_t n = std::min(a.charge.size(), static_cast<std::size_t>(time.size()));
-    QVector<QCPGraphData> points(static_cast<qsizetype>(n));
-    // dQ/dV takes each record's voltage and charge.
+    const std::size_t n = std::min(a.milliamps.size(), static_cast<std::size_t>(time.size()));
     std::vector<plot::Reading> readings(n);
     for (std::size_t i = 0; i < n; ++i) {
         const QCPGraphData& t = time[static_cast<qsizetype>(i)];
-        points[static_cast<qsizetype>(i)] = QCPGraphData(a.charge[i], t.value);
         readings[i].seconds = t.key * 3600;
         readings[i].volts = t.value;
+        if (!std::isnan(a.milliamps[i]))
+            readings[i].milliamps = a.milliamps[i];
     }
+    const std::vector<double> charge = plot::chargeAxis(readings);
+    QVector<QCPGraphData> points(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        points[static_cast<qsizetype>(i)] =
+            QCPGraphData(charge[i], time[static_cast<qsizetype>(i)].value);
     a.chargePoints = ChartData::keptOf(std::move(points));
-    const plot::IncrementalCapacity ic = plot::incrementalCapacity(readings, a.charge);
+    const plot::IncrementalCapacity ic = plot::incrementalCapacity(readings, charge);
     QVector<QCPGraphData> bins;
     bins.reserve(static_cast<qsizetype>(ic.milliampHoursPerVolt.size()));
     for (std::size_t i = 0; i < ic.milliampHoursPerVolt.size(); ++i) {
@@ -403,7 +409,7 @@ void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
         a.highestIncremental = std::max(a.highestIncremental, ic.milliampHoursPerVolt[i]);
     }
     a.incremental = ChartData::keptOf(std::move(bins));
-    a.charge = {};
+    a.milliamps = {};
     a.converted = true;
 }
 
