@@ -19,6 +19,10 @@ constexpr std::array kOptions{
     OptionEntry{"", "image", "OUT", "",
                 "With --plot: render that window to OUT (.png or .pdf) and exit, showing "
                 "nothing."},
+    OptionEntry{"", "axis", "AXIS", "",
+                "With --image: what the chart shows: time (the voltage against the log "
+                "duration, as without it), charge (against the charge delivered, in mAh) or "
+                "dqdv (the incremental capacity, mAh per V, against the voltage)."},
     OptionEntry{"", "stats", "", "",
                 "With --plot: print each file's records, duration, voltages, mean current, "
                 "measured charge and energy, tab-separated, and exit."},
@@ -87,7 +91,7 @@ constexpr std::array kOptions{
 };
 
 constexpr std::array kUsageForms{"[OPTIONS]",
-                                 "--plot FILE... [--image OUT | --stats]",
+                                 "--plot FILE... [--image OUT [--axis AXIS] | --stats]",
                                  "--plot FILE... --report OUT.pdf [--rated MAH] [--pass PERCENT] "
                                  "[--pack SERIAL] [--database PATH] [REPORT OPTIONS]",
                                  "--reprint NUMBER OUT.pdf [--database PATH]",
@@ -342,6 +346,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         return answer(CommandLine::Action::Error, "--report and --stats do not go together.");
     if (image && stats)
         return answer(CommandLine::Action::Error, "--image and --stats do not go together.");
+    if (parser.isSet("axis") && !image)
+        return answer(CommandLine::Action::Error, "--axis needs --image.");
+    if (parser.isSet("axis")) {
+        const QString axis = parser.value("axis");
+        if (axis != "time" && axis != "charge" && axis != "dqdv")
+            return answer(CommandLine::Action::Error,
+                          "--axis needs time, charge or dqdv, not '" + axis + "'.");
+    }
     // An empty name (an unset variable in a script) would open the window instead.
     for (const char* name : {"image", "report"})
         if (parser.isSet(name) && parser.value(name).isEmpty())
@@ -389,6 +401,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
         CommandLine c = answer(CommandLine::Action::Plot, {});
         c.files = files;
         c.image = parser.value("image");
+        c.axis = parser.isSet("axis") ? parser.value("axis") : QStringLiteral("time");
         c.stats = stats;
         c.report = parser.value("report");
         if (rated)

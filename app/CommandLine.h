@@ -16,7 +16,8 @@ struct CommandLine {
     // Plot: the voltage files, the first plotted and the others added; the image to render.
     QStringList files;
     QString image;
-    bool stats = false; // print the files' statistics instead
+    QString axis = QStringLiteral("time"); // what the image's chart shows: time, charge, dqdv
+    bool stats = false;                    // print the files' statistics instead
     // Plot: the test report to write, the rated capacity it judges by, the share that passes.
     // Reprint: where the stored report is written again.
     QString report;

@@ -32,7 +32,7 @@ namespace {
 // The window as an image file: PDF when the name ends in ".pdf", PNG whatever else it is
 // called. Returns the reason it could not be written, or an empty text; on failure OUT is
 // as it was.
-QString render(QWidget* window, const QString& out)
+QString render(TGraph_Form* window, const QString& out)
 {
     if (isPdfName(out)) {
         QBuffer file;
@@ -41,12 +41,26 @@ QString render(QWidget* window, const QString& out)
         pdf.setResolution(96);
         pdf.setPageSize(QPageSize(QSizeF(window->size()), QPageSize::Point));
         pdf.setPageMargins(QMarginsF());
-        QPainter painter;
+        QCPPainter painter;
         if (!painter.begin(&pdf))
             return QStringLiteral("cannot draw it");
         painter.scale(pdf.width() / static_cast<double>(window->width()),
                       pdf.height() / static_cast<double>(window->height()));
         window->render(&painter);
+        // The chart as lines and text, not as the picture it shows on screen: the axes'
+        // titles and figures can be read and searched. What lies over it is drawn again on it.
+        const QRect chart = window->Graph1->geometry();
+        painter.save();
+        painter.translate(chart.topLeft());
+        painter.setClipRect(QRect(QPoint(), chart.size()));
+        painter.setMode(QCPPainter::pmVectorized);
+        window->Graph1->drawTo(painter);
+        painter.restore();
+        // The window is not shown: what would be shown with it is drawn.
+        for (QWidget* over : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (over != window->Graph1->view() && !over->isHidden() &&
+                over->geometry().intersects(chart))
+                over->render(&painter, over->pos());
         if (!painter.end())
             return QStringLiteral("cannot draw it");
         return replaceFile(out, file.data());
@@ -134,7 +148,8 @@ void sayWhatIsLeft(const QStringList& left)
 
 } // namespace
 
-int runPlotCommand(const QStringList& names, const QString& image, const PlotReport& report)
+int runPlotCommand(const QStringList& names, const QString& image, const PlotReport& report,
+                   ChartAxis axis)
 {
     const bool shown = image.isEmpty() && report.out.isEmpty();
     // Only the graph window: a report does not wait for the main window to be built.
@@ -253,6 +268,7 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
         if (!image.isEmpty()) {
             // The image needs the chart, not the copies: they go while it is drawn.
             auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
+            graph->showAxis(axis);
             const QString error = render(graph, image);
             deleted.wait();
             if (!error.isEmpty()) {

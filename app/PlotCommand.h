@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Graph.h"
 #include "TestReport.h"
 
 #include <QStringList>
@@ -23,4 +24,6 @@ struct PlotReport {
     QString storePath;
     bool makeStore = false;
 };
-int runPlotCommand(const QStringList& files, const QString& image, const PlotReport& report = {});
+// The chart shows `axis` (as its menu would) before the image is drawn.
+int runPlotCommand(const QStringList& files, const QString& image, const PlotReport& report = {},
+                   ChartAxis axis = ChartAxis::Time);

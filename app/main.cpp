@@ -80,7 +80,8 @@ int main(int argc, char* argv[])
             report.storePath = storePathOf(command, programVoltageFileFolder());
             report.makeStore = !command.database.isEmpty();
         }
-        return runPlotCommand(command.files, command.image, report);
+        return runPlotCommand(command.files, command.image, report,
+                              chartAxisNamed(command.axis).value_or(ChartAxis::Time));
     }
     Platform platform = Platform::real();
     // Before the working directory becomes the voltage file folder.

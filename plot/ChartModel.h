@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,28 @@ public:
         QVector<Point> points;
         bool sorted = true;
         double xHigh = 0;
+        double xLow = 0; // of the points written; 0 without any
     };
+    // A series' points whole, with which of them were written and the caller's change mark:
+    // what exchangeSeries takes out and puts back.
+    struct Summary {
+        qsizetype drawnCount = 0; // the points looked at: as many as the opened data has
+        bool sorted = true;
+        double xLow = 0, xHigh = 0;
+    };
+    struct Kept {
+        QVector<Point> points;
+        std::vector<bool> written;
+        std::size_t callerFrom = 0;
+        // What the last drawing found of them, every point written; none after a write.
+        std::optional<Summary> summary;
+    };
+    // Every point written, none changed for the caller since.
+    static Kept keptOf(QVector<Point> points)
+    {
+        std::vector<bool> written(static_cast<std::size_t>(points.size()), true);
+        return {std::move(points), std::move(written), kNone, std::nullopt};
+    }
 
     int ThisSerie() const { return thisSerie_; }
     void setThisSerie(int s) { thisSerie_ = s; }
@@ -96,6 +118,10 @@ public:
     // Writes the points in order from ThisPoint on, their keys as X values, as setXValue,
     // setValue and the next ThisPoint would for each; an empty series takes them whole.
     void writePoints(QVector<Point> points);
+    // Puts `in` in place of the series' points, without a copy, and returns what they were:
+    // another view of the same curves, shown and later put back as it was. Nothing outside
+    // the opened data: a series opened for fewer points reads `in` only as far as it goes.
+    Kept exchangeSeries(int series, Kept in);
 
     // The lowest point of the series written, or added by a reopen, since the last
     // clearChanges of it; the point count when none was. Lets a caller redo only what changed.
@@ -110,6 +136,9 @@ public:
 
     // Axis settings: 0 the lowest and 1 the highest value of the Y axis.
     void setAxisSetting(int index, double v);
+    // Whether the X axis starts at 0 or at the lowest X value drawn.
+    void setXFromZero(bool fromZero) { xFromZero_ = fromZero; }
+    bool xFromZero() const { return xFromZero_; }
     double yLow() const { return yLow_; }
     double yHigh() const { return yHigh_; }
     // Title texts: 0 beside the Y axis, 2 above the chart, 3 under the X axis. False, and
@@ -142,6 +171,8 @@ private:
         // clearChanges.
         std::size_t drawnFrom = 0; // kNone: unchanged
         std::size_t callerFrom = 0;
+        // Spares the drawing a pass over a series that did not change since the last one.
+        mutable std::optional<Summary> summary;
     };
     // Each kind has its own series and point counts; outside them its field is kept 0.
     const Point* pointAt(std::size_t seriesCount, std::size_t count, int i) const
@@ -164,6 +195,7 @@ private:
             grow(s);
         }
         const auto at = static_cast<std::size_t>(i);
+        s.summary.reset();
         if (value)
             s.written[at] = true;
         s.drawnFrom = std::min(s.drawnFrom, at);
@@ -186,6 +218,7 @@ private:
     int legendWidth_ = 0;
     bool valuesOpen_ = false;
     bool xValuesOpen_ = false;
+    bool xFromZero_ = true;
     double yLow_ = 0;
     double yHigh_ = 10;
     std::size_t valuesSeries_ = 0; // series opened, written or not
@@ -249,6 +282,7 @@ void ChartModel<Point>::reshape(std::size_t& seriesCount, std::size_t& count, bo
         const auto size = static_cast<std::size_t>(series.points.size());
         if (from >= size)
             return;
+        series.summary.reset();
         Point* p = series.points.data();
         for (std::size_t i = from; i < size; ++i)
             (values ? p[i].value : p[i].key) = 0;
@@ -275,9 +309,11 @@ void ChartModel<Point>::reshape(std::size_t& seriesCount, std::size_t& count, bo
         if (s >= valuesSeries_ && s >= xValuesSeries_) {
             series.points = {}; // outside both kinds: nothing of it can be read
             series.written = {};
+            series.summary.reset();
         } else if (static_cast<std::size_t>(series.points.size()) > keep) {
             series.points.resize(static_cast<qsizetype>(keep));
             series.written.resize(keep);
+            series.summary.reset();
         }
     }
 }
@@ -296,6 +332,7 @@ template <class Point> void ChartModel<Point>::writePoints(QVector<Point> points
             // What the writes would leave, without a copy.
             s.points = std::move(points);
             s.written.assign(static_cast<std::size_t>(s.points.size()), true);
+            s.summary.reset();
             s.drawnFrom = 0;
             s.callerFrom = 0;
             thisPoint_ = static_cast<int>(s.points.size());
@@ -308,6 +345,24 @@ template <class Point> void ChartModel<Point>::writePoints(QVector<Point> points
         setValue(i, p.value);
         setThisPoint(i + 1);
     }
+}
+
+template <class Point>
+typename ChartModel<Point>::Kept ChartModel<Point>::exchangeSeries(int series, Kept in)
+{
+    if (series < 0)
+        return in;
+    if (series_.size() <= static_cast<std::size_t>(series))
+        series_.resize(static_cast<std::size_t>(series) + 1);
+    Series& s = series_[static_cast<std::size_t>(series)];
+    in.written.resize(static_cast<std::size_t>(in.points.size()), false);
+    Kept out{std::move(s.points), std::move(s.written), s.callerFrom, std::move(s.summary)};
+    s.points = std::move(in.points);
+    s.written = std::move(in.written);
+    s.callerFrom = in.callerFrom;
+    s.summary = std::move(in.summary);
+    s.drawnFrom = 0;
+    return out;
 }
 
 template <class Point> int ChartModel<Point>::firstChangedPoint(int series) const
@@ -388,6 +443,13 @@ typename ChartModel<Point>::Drawn ChartModel<Point>::drawn(std::size_t series) c
     const std::size_t count = std::min(valuesCount_, xValuesCount_);
     const auto n =
         static_cast<qsizetype>(std::min(static_cast<std::size_t>(s.points.size()), count));
+    if (s.summary && s.summary->drawnCount == n && n == s.points.size()) {
+        d.sorted = s.summary->sorted;
+        d.xLow = s.summary->xLow;
+        d.xHigh = s.summary->xHigh;
+        d.points = s.points;
+        return d;
+    }
     const Point* in = s.points.constData();
     qsizetype withData = 0;
     double previous = 0;
@@ -398,10 +460,12 @@ typename ChartModel<Point>::Drawn ChartModel<Point>::drawn(std::size_t series) c
             d.sorted = false;
         previous = in[i].key;
         d.xHigh = std::max(d.xHigh, in[i].key);
+        d.xLow = withData == 0 ? in[i].key : std::min(d.xLow, in[i].key);
         ++withData;
     }
     if (withData == s.points.size()) {
         d.points = s.points; // shared until one of them is written
+        s.summary = Summary{n, d.sorted, d.xLow, d.xHigh};
         return d;
     }
     d.points.reserve(withData);

@@ -146,11 +146,13 @@ void ChartView::drawData()
     }
 
     double xHigh = 0;
+    std::optional<double> xLow;
     for (std::size_t s = 0; s < kept; ++s) {
         Shown& shown = shown_[s];
         if (fresh[s]) {
             ChartData::Drawn& p = *fresh[s];
             shown.xHigh = p.xHigh;
+            shown.xLow = p.xLow;
             if (p.points.isEmpty()) {
                 if (shown.graph)
                     removeGraph(shown.graph);
@@ -169,6 +171,7 @@ void ChartView::drawData()
         if (!g)
             continue;
         xHigh = std::max(xHigh, shown.xHigh);
+        xLow = std::min(xLow.value_or(shown.xLow), shown.xLow);
         g->setPen(QPen(paletteColour(static_cast<int>(s)), std::max(model_.lineWidth(), 1)));
         const QString text = model_.seriesLegend(static_cast<int>(s));
         g->setName(text);
@@ -177,7 +180,10 @@ void ChartView::drawData()
         else if (!legend->hasItemWithPlottable(g))
             g->addToLegend();
     }
-    xAxis->setRange(0, xHigh > 0 ? xHigh : 1);
+    if (model_.xFromZero() || !xLow)
+        xAxis->setRange(0, xHigh > 0 ? xHigh : 1);
+    else
+        xAxis->setRange(*xLow, xHigh > *xLow ? xHigh : *xLow + 1);
     yAxis->setRange(model_.yLow(), model_.yHigh());
     // A hidden chart is drawn when it is shown or rendered, not for every added curve.
     if (isVisible())
@@ -198,13 +204,18 @@ void ChartView::paintEvent(QPaintEvent* event)
 QCPRange ChartView::fullXRange() const
 {
     double xHigh = 0;
+    std::optional<double> xLow;
     for (int g = 0; g < graphCount(); ++g) {
         bool found = false;
         const QCPRange keys = graph(g)->data()->keyRange(found);
-        if (found)
+        if (found) {
             xHigh = std::max(xHigh, keys.upper);
+            xLow = std::min(xLow.value_or(keys.lower), keys.lower);
+        }
     }
-    return QCPRange(0, xHigh > 0 ? xHigh : 1);
+    if (model_.xFromZero() || !xLow)
+        return QCPRange(0, xHigh > 0 ? xHigh : 1);
+    return QCPRange(*xLow, xHigh > *xLow ? xHigh : *xLow + 1);
 }
 
 void ChartView::resetView()
@@ -253,7 +264,7 @@ QString ChartView::readoutAt(const QPoint& pos) const
     if (!axisRect()->rect().contains(pos))
         return {};
     const double key = xAxis->pixelToCoord(pos.x());
-    QStringList lines{clockText(key)};
+    QStringList lines{readout_.key ? readout_.key(key) : clockText(key)};
     int g = 0;
     for (std::size_t s = 0; s < shown_.size(); ++s) {
         const QCPGraph* curve = shown_[s].graph;
@@ -263,8 +274,8 @@ QString ChartView::readoutAt(const QPoint& pos) const
         if (const QCPGraphData* p = nearest(*curve->data(), key)) {
             const QString given = model_.seriesName(static_cast<int>(s));
             const QString name = given.isEmpty() ? QStringLiteral("Curve %1").arg(g) : given;
-            lines << name + QStringLiteral(": ") + QLocale::c().toString(p->value, 'f', 2) +
-                         QStringLiteral(" V");
+            lines << name + QStringLiteral(": ") +
+                         QLocale::c().toString(p->value, 'f', readout_.decimals) + readout_.unit;
         }
     }
     return lines.join(QLatin1Char('\n'));

@@ -61,6 +61,14 @@ public:
     // What the cursor readout says at a widget position: the time and each curve's voltage
     // nearest to it; empty outside the plot area.
     QString readoutAt(const QPoint& pos) const;
+    // What the readout says of the X value and after each curve's value; the time and " V"
+    // unless set.
+    struct Readout {
+        std::function<QString(double)> key;
+        QString unit = QStringLiteral(" V");
+        int decimals = 2;
+    };
+    void setReadout(Readout readout) { readout_ = std::move(readout); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +79,7 @@ private:
     struct Shown {
         QCPGraph* graph = nullptr;
         double xHigh = 0;
+        double xLow = 0;
     };
     void showContextMenu(const QPoint& pos);
     void saveImageAsAsked();
@@ -86,4 +95,5 @@ private:
     int topTitleStart_ = 0;
     // Changed while hidden: drawn afresh when next painted or rendered.
     bool stale_ = false;
+    Readout readout_;
 };

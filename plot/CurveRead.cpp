@@ -77,6 +77,7 @@ void CurveRead::end()
     if (control_.cancel && !scan.cancelled) {
         scan.cancelled = true;
         scan.points = {};
+        scan.milliamps = {};
         if (!scan.copy.isEmpty())
             copies_.deleteCopy(scan.copy);
     }

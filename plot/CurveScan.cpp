@@ -10,10 +10,34 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <new>
+#include <numeric>
 
 namespace {
+
+// By time, the file's order kept among equal times, the currents alongside.
+void sortByTime(QVector<QCPGraphData>& points, std::vector<float>& milliamps)
+{
+    std::vector<std::uint32_t> order(milliamps.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return points[static_cast<qsizetype>(a)].key < points[static_cast<qsizetype>(b)].key;
+    });
+    QVector<QCPGraphData> sortedPoints;
+    sortedPoints.reserve(points.size());
+    std::vector<float> sortedMilliamps;
+    sortedMilliamps.reserve(order.size());
+    for (const std::uint32_t i : order) {
+        sortedPoints.push_back(points[static_cast<qsizetype>(i)]);
+        sortedMilliamps.push_back(milliamps[i]);
+    }
+    points = std::move(sortedPoints);
+    milliamps = std::move(sortedMilliamps);
+}
 
 // The copy and both passes over it into `scan`; `scan.copy` names the copy from when it is
 // made, so that a throw deletes it. Returns with the copy closed.
@@ -97,6 +121,7 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
 
     const long long middle = plot::middleRecord(e.n);
     scan.points.reserve(e.n);
+    scan.milliamps.reserve(static_cast<std::size_t>(e.n));
     plot::StatisticsAccumulator statistics;
     // In the file's order, for the diagnoses, which look at the records as a whole.
     std::vector<plot::Reading> readings;
@@ -110,8 +135,11 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
             const double hours = p.elapsedSeconds * (1.0 / 3600);
             sorted = sorted && (scan.points.isEmpty() || hours >= scan.points.back().key);
             scan.points.push_back(QCPGraphData(hours, p.curveVolts));
-            readings.push_back(plot::readingOf(p, line));
-            statistics.add(readings.back());
+            const plot::Reading r = plot::readingOf(p, line);
+            readings.push_back(r);
+            scan.milliamps.push_back(r.milliamps ? static_cast<float>(*r.milliamps)
+                                                 : std::numeric_limits<float>::quiet_NaN());
+            statistics.add(r);
         },
         keep);
     if (stopped()) {
@@ -120,11 +148,10 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
     }
     copy.close();
     // Captures joined into one file start again at 0: the chart draws by time, and it gets
-    // them in time order from here, sorted in place, so that it neither sorts on the UI
-    // thread nor holds a second copy of them.
+    // them in time order from here, sorted off the UI thread. The currents go along: the
+    // charge is integrated in the order the points are drawn in.
     if (!sorted)
-        std::sort(scan.points.begin(), scan.points.end(),
-                  [](const QCPGraphData& a, const QCPGraphData& b) { return a.key < b.key; });
+        sortByTime(scan.points, scan.milliamps);
     scan.statistics = statistics.result();
     plot::diagnoseCurve(scan.statistics, readings, QFileInfo(file).fileName().toStdString());
 }
@@ -156,6 +183,7 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     }
     if (scan.cancelled) {
         scan.points = {};
+        scan.milliamps = {};
         if (!scan.copy.isEmpty())
             copies.deleteCopy(scan.copy);
         return scan;

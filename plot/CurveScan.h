@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class WorkingCopies;
 
@@ -26,6 +27,10 @@ struct CurveScan {
     // value, in time order (a file whose times start again has its runs' records
     // interleaved), ready for the chart.
     QVector<QCPGraphData> points;
+    // Record by record as `points`: the current in mA, NaN without one. What the charge axis
+    // needs beside the points; single precision, exact for the capture's whole milliamps,
+    // as 4 bytes a record are all a plot that is never switched pays for it.
+    std::vector<float> milliamps;
     // The current of the record the estimate takes, when it gives one.
     std::optional<long long> middleCurrent;
     // The second pass stopped part way: what it read is plotted, then this is shown.

@@ -1,6 +1,7 @@
 #include "Graph.h"
 
 #include "ChartView.h"
+#include "CurveDiagnostics.h"
 #include "CurveRead.h"
 #include "CurveScan.h"
 #include "CurveStatisticsWindow.h"
@@ -9,6 +10,7 @@
 #include "TChartfx.h"
 #include "VoltageRecords.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
@@ -19,6 +21,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+
+#include <cmath>
 
 namespace {
 
@@ -40,7 +44,20 @@ TGraph_Form::CurveFile curveFileOf(const QString& file, const CurveScan& c)
     return {file, c.copy, c.statistics, c.sourceSize, c.sourceModified};
 }
 
+const QString kVoltageTitle = QStringLiteral("Battery Voltage (V)");
+
 } // namespace
+
+std::optional<ChartAxis> chartAxisNamed(const QString& name)
+{
+    if (name == QLatin1String("time"))
+        return ChartAxis::Time;
+    if (name == QLatin1String("charge"))
+        return ChartAxis::Charge;
+    if (name == QLatin1String("dqdv"))
+        return ChartAxis::IncrementalCapacity;
+    return std::nullopt;
+}
 
 TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(std::move(services))
 {
@@ -118,7 +135,11 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
         services_.message(c.failure);
         return false;
     }
+    // Plotted as a time chart; the view chosen is shown again at close data.
+    backToTime();
     curveFiles_ = {curveFileOf(file, c)};
+    axes_.clear();
+    axes_.push_back(CurveAxes{std::move(c.milliamps), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -139,7 +160,7 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
         Graph1->setSeriesLegend(s, QString());
         Graph1->setSeriesName(s, QString());
     }
-    Graph1->setTitle(0, QStringLiteral("Battery Voltage (V)"));
+    Graph1->setTitle(0, kVoltageTitle);
     Graph1->setUnnamedItem(2, 30);
     Graph1->setTitle(2, QDir::toNativeSeparators(file));
     Graph1->setTitle(3, QStringLiteral("Log Duration (Hours)"));
@@ -212,7 +233,9 @@ bool TGraph_Form::addCurveScan(const QString& file, CurveScan c)
         services_.message(c.failure);
         return false;
     }
+    backToTime();
     curveFiles_.push_back(curveFileOf(file, c));
+    axes_.push_back(CurveAxes{std::move(c.milliamps), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -242,6 +265,7 @@ bool TGraph_Form::addCurveScan(const QString& file, CurveScan c)
 bool TGraph_Form::closeData(const QString& error)
 {
     // The chart gets its data only now; a read that failed part way still shows what it got.
+    intoView();
     Graph1->CloseData(TChartfx::kValues);
     Graph1->CloseData(TChartfx::kXValues);
     if (!error.isEmpty()) {
@@ -310,6 +334,7 @@ void TGraph_Form::addMenuEntries(QMenu* menu)
         menu->addAction(QStringLiteral("Curve Statistics..."), this, [this] { showStatistics(); });
     statistics->setEnabled(!curveFiles_.empty());
     addPackEntries(menu);
+    addAxisEntries(menu);
     menu->addAction(QStringLiteral("Test Report..."), this,
                     [this, menu] { afterMenuIsGone(menu, this, [this] { Test_ReportClick(); }); })
         ->setEnabled(!curveFiles_.empty());
@@ -320,6 +345,133 @@ void TGraph_Form::addMenuEntries(QMenu* menu)
         follow->setChecked(follower_->following());
         connect(follow, &QAction::toggled, this, &TGraph_Form::setFollowing);
     }
+}
+
+void TGraph_Form::addAxisEntries(QMenu* menu)
+{
+    auto* group = new QActionGroup(menu);
+    group->setExclusive(true);
+    const std::pair<const char*, ChartAxis> entries[] = {
+        {"X Axis: Log Duration", ChartAxis::Time},
+        {"X Axis: Charge Delivered", ChartAxis::Charge},
+        {"dQ/dV", ChartAxis::IncrementalCapacity},
+    };
+    for (const auto& [text, axis] : entries) {
+        QAction* a = menu->addAction(QString::fromLatin1(text));
+        a->setCheckable(true);
+        a->setChecked(axis_ == axis);
+        a->setEnabled(!curveFiles_.empty());
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, axis = axis] { showAxis(axis); });
+    }
+}
+
+void TGraph_Form::showAxis(ChartAxis axis)
+{
+    if (axis == axis_)
+        return;
+    if (axis_ == ChartAxis::Time)
+        timeZoom_ = Graph1->showsFullRange() ? std::nullopt : std::optional(Graph1->zoom());
+    backToTime();
+    axis_ = axis;
+    intoView();
+    Graph1->drawData();
+    if (axis_ == ChartAxis::Time && timeZoom_)
+        Graph1->setZoom(*timeZoom_);
+}
+
+void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
+{
+    CurveAxes& a = axes_[s];
+    if (a.converted)
+        return;
+    // The points a gap filling added after the records are not records.
+    const std::size_t n = std::min(a.milliamps.size(), static_cast<std::size_t>(time.size()));
+    std::vector<plot::Reading> readings(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const QCPGraphData& t = time[static_cast<qsizetype>(i)];
+        readings[i].seconds = t.key * 3600;
+        readings[i].volts = t.value;
+        if (!std::isnan(a.milliamps[i]))
+            readings[i].milliamps = a.milliamps[i];
+    }
+    const std::vector<double> charge = plot::chargeAxis(readings);
+    QVector<QCPGraphData> points(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        points[static_cast<qsizetype>(i)] =
+            QCPGraphData(charge[i], time[static_cast<qsizetype>(i)].value);
+    a.chargePoints = ChartData::keptOf(std::move(points));
+    const plot::IncrementalCapacity ic = plot::incrementalCapacity(readings, charge);
+    QVector<QCPGraphData> bins;
+    bins.reserve(static_cast<qsizetype>(ic.milliampHoursPerVolt.size()));
+    for (std::size_t i = 0; i < ic.milliampHoursPerVolt.size(); ++i) {
+        bins.push_back(QCPGraphData(ic.binVolts(i), ic.milliampHoursPerVolt[i]));
+        a.highestIncremental = std::max(a.highestIncremental, ic.milliampHoursPerVolt[i]);
+    }
+    a.incremental = ChartData::keptOf(std::move(bins));
+    a.milliamps = {};
+    a.converted = true;
+}
+
+void TGraph_Form::intoView()
+{
+    if (viewIn_ || axis_ == ChartAxis::Time)
+        return;
+    const bool charge = axis_ == ChartAxis::Charge;
+    timeTitles_[0] = Graph1->model().title(0);
+    timeTitles_[1] = Graph1->model().title(3);
+    timeYLow_ = Graph1->model().yLow();
+    timeYHigh_ = Graph1->model().yHigh();
+    timeSeries_.clear();
+    double top = 0;
+    for (std::size_t s = 0; s < axes_.size(); ++s) {
+        ChartData::Kept time = Graph1->exchangeSeries(static_cast<int>(s), {});
+        convert(s, time.points);
+        timeSeries_.push_back(std::move(time));
+        CurveAxes& a = axes_[s];
+        top = std::max(top, a.highestIncremental);
+        Graph1->exchangeSeries(static_cast<int>(s),
+                               std::move(charge ? a.chargePoints : a.incremental));
+    }
+    viewIn_ = true;
+    if (charge) {
+        Graph1->setTitle(0, kVoltageTitle);
+        Graph1->setTitle(3, QStringLiteral("Charge Delivered (mAh)"));
+        Graph1->setReadout(
+            {[](double mah) { return QLocale::c().toString(mah, 'f', 0) + QStringLiteral(" mAh"); },
+             QStringLiteral(" V"), 2});
+        return;
+    }
+    Graph1->setTitle(0, QStringLiteral("dQ/dV (mAh/V)"));
+    Graph1->setTitle(3, kVoltageTitle);
+    Graph1->setAxisSetting(0, 0);
+    Graph1->setAxisSetting(1, top > 0 ? top * 1.1 : 1);
+    Graph1->setXFromZero(false);
+    Graph1->setReadout(
+        {[](double volts) { return QLocale::c().toString(volts, 'f', 2) + QStringLiteral(" V"); },
+         QStringLiteral(" mAh/V"), 0});
+}
+
+void TGraph_Form::backToTime()
+{
+    if (!viewIn_)
+        return;
+    // The view's points go back to their curve's cache, with what their drawing found.
+    for (std::size_t s = 0; s < timeSeries_.size(); ++s) {
+        ChartData::Kept view =
+            Graph1->exchangeSeries(static_cast<int>(s), std::move(timeSeries_[s]));
+        if (s < axes_.size())
+            (axis_ == ChartAxis::Charge ? axes_[s].chargePoints : axes_[s].incremental) =
+                std::move(view);
+    }
+    timeSeries_.clear();
+    viewIn_ = false;
+    Graph1->setTitle(0, timeTitles_[0]);
+    Graph1->setTitle(3, timeTitles_[1]);
+    Graph1->setAxisSetting(0, timeYLow_);
+    Graph1->setAxisSetting(1, timeYHigh_);
+    Graph1->setXFromZero(true);
+    Graph1->setReadout({});
 }
 
 // Shown, not hidden, when they cannot be used: the user learns they exist.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ChartView.h"
 #include "CurveScan.h"
 #include "CurveStatistics.h"
+#include "TChartfx.h"
 #include "TestReport.h"
 
 #include <QString>
@@ -64,6 +66,12 @@ struct PlotServices {
     std::function<QString()> unnumberedReason;
 };
 
+// What the graph window's chart shows of its curves: the voltage against the log duration or
+// against the charge delivered, or the incremental capacity (dQ/dV) against the voltage.
+enum class ChartAxis { Time, Charge, IncrementalCapacity };
+// "time", "charge" or "dqdv", as the command line names them.
+std::optional<ChartAxis> chartAxisNamed(const QString& name);
+
 // The desktop's save dialog for a PDF, offering `proposed`: the chosen path, or empty.
 QString askPdfPathInDialog(QWidget* parent, const QString& title, const QString& proposed);
 
@@ -95,6 +103,11 @@ public:
 
     void Add_Voltage_Curve_BitBtnClick();
     void Graph_Form_OnClose();
+
+    // The chart menu's "X Axis: ..." and "dQ/dV": every curve at once. Back to the time,
+    // the chart is as it was left, zoom included.
+    void showAxis(ChartAxis axis);
+    ChartAxis axis() const { return axis_; }
 
     // The files shown, series by series, the working copies their curves were read from, and
     // what the read at plot time took of them.
@@ -149,6 +162,12 @@ private:
     bool replotFollowed();
     void readEnded(CurveScan scan);
     void drawChartForReport(QCPPainter& painter) const;
+    void addAxisEntries(QMenu* menu);
+    // The time points of series `s` in the model, the other views' points cached from them.
+    void convert(std::size_t s, const QVector<QCPGraphData>& time);
+    // The model back to the time points, or over to the chosen view's; neither draws.
+    void backToTime();
+    void intoView();
     // "Test Report..." after its checks: the dialogs, the store, the file.
     void reportSteps();
 
@@ -173,4 +192,25 @@ private:
     };
     std::vector<FilledSeries> filled_;
     std::unique_ptr<TChartfx> chart_;
+
+    // Series by series: what the other views need, read with the curve, and their points
+    // once computed. A curve's records do not change once read; a re-plot reads them anew.
+    struct CurveAxes {
+        std::vector<float> milliamps; // each record's, as read; until converted
+        bool converted = false;
+        // Out of the model while another view is shown.
+        ChartData::Kept chargePoints; // the charge delivered in mAh, the volts
+        ChartData::Kept incremental;  // the bins' volts, their mAh per V
+        double highestIncremental = 0;
+    };
+    std::vector<CurveAxes> axes_;
+    ChartAxis axis_ = ChartAxis::Time;
+    // While the model holds another view's points: the time view's, as they were.
+    bool viewIn_ = false;
+    std::vector<ChartData::Kept> timeSeries_;
+    QString timeTitles_[2]; // beside the Y axis, under the X axis
+    double timeYLow_ = 0;
+    double timeYHigh_ = 0;
+    // The user's zoom of the time view when it was left; none: it showed everything.
+    std::optional<ChartZoom> timeZoom_;
 };

@@ -79,3 +79,13 @@ void TChartfx::drawTo(QCPPainter& painter) const
 {
     view_->toPainter(&painter, view_->width(), view_->height());
 }
+
+void TChartfx::drawData()
+{
+    view_->drawData();
+}
+
+void TChartfx::setReadout(ChartView::Readout readout)
+{
+    view_->setReadout(std::move(readout));
+}

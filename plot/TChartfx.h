@@ -69,6 +69,15 @@ public:
     bool holdsPoints(int series) const { return model_.holdsPoints(series); }
 
     void setAxisSetting(int index, double v);
+    void setXFromZero(bool fromZero) { model_.setXFromZero(fromZero); }
+    // Another view of the curves: see ChartModel::exchangeSeries. Drawn by drawData.
+    ChartData::Kept exchangeSeries(int series, ChartData::Kept in)
+    {
+        return model_.exchangeSeries(series, std::move(in));
+    }
+    // What the model holds, drawn now (data closed).
+    void drawData();
+    void setReadout(ChartView::Readout readout);
     void setTitle(int index, const QString& text);
     void setSeriesLegend(int series, const QString& text) { model_.setSeriesLegend(series, text); }
     void setSeriesName(int series, const QString& text) { model_.setSeriesName(series, text); }

@@ -72,6 +72,58 @@ TEST(CommandLineTest, EachCommandLineGivesItsAction)
     }
 }
 
+TEST(CommandLineTest, TheAxisOfAnImageIsTimeChargeOrDqdv)
+{
+    using A = CommandLine::Action;
+    struct AxisCase {
+        const char* name;
+        QStringList arguments;
+        A action;
+        const char* axisOrError; // the axis taken, or what the one-line error names
+    };
+    const AxisCase cases[] = {
+        {"none given", {"--plot", "a.txt", "--image", "o.png"}, A::Plot, "time"},
+        {"time", {"--plot", "a.txt", "--image", "o.png", "--axis", "time"}, A::Plot, "time"},
+        {"charge",
+         {"--plot", "a.txt", "b.txt", "--image", "o.pdf", "--axis", "charge"},
+         A::Plot,
+         "charge"},
+        {"dqdv", {"--plot", "a.txt", "--axis", "dqdv", "--image", "o.png"}, A::Plot, "dqdv"},
+        {"a bad value",
+         {"--plot", "a.txt", "--image", "o.png", "--axis", "volts"},
+         A::Error,
+         "'volts'"},
+        {"a value in capitals",
+         {"--plot", "a.txt", "--image", "o.png", "--axis", "Charge"},
+         A::Error,
+         "'Charge'"},
+        {"without a value", {"--plot", "a.txt", "--image", "o.png", "--axis"}, A::Error, "axis"},
+        {"without an image", {"--plot", "a.txt", "--axis", "charge"}, A::Error, "--image"},
+        {"with the statistics",
+         {"--plot", "a.txt", "--stats", "--axis", "charge"},
+         A::Error,
+         "--image"},
+        {"with a report only",
+         {"--plot", "a.txt", "--report", "r.pdf", "--axis", "dqdv"},
+         A::Error,
+         "--image"},
+    };
+    for (const AxisCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine result =
+            parseCommandLine(QStringList{"cycler-config"} + c.arguments, "9.8.7");
+        EXPECT_EQ(result.action, c.action) << result.text.toStdString();
+        if (c.action == A::Plot) {
+            EXPECT_EQ(result.axis, QString::fromUtf8(c.axisOrError));
+            EXPECT_EQ(result.files.size(), c.arguments.contains("b.txt") ? 2 : 1);
+        } else {
+            EXPECT_TRUE(result.text.contains(QString::fromUtf8(c.axisOrError)))
+                << result.text.toStdString();
+            EXPECT_FALSE(result.text.contains('\n')) << "an error is one line";
+        }
+    }
+}
+
 // Each option as a text shows it: its names and value, then its description in one line.
 using OptionTexts = std::map<QString, QString>;
 
@@ -231,10 +283,16 @@ TEST(CommandLineTest, ManPageAndHelpShowTheOptionsTheProgramTakes)
         if (ofReport)
             arguments << "--report"
                       << "r.pdf";
+        if (name == "axis")
+            arguments << "--image"
+                      << "o.png";
         if (!ofImport)
             arguments << "--" + name;
         if (*o.value && !ofImport)
-            arguments << (name == "disposition" ? "replace" : ofReport ? "90" : "v");
+            arguments << (name == "disposition" ? "replace"
+                          : name == "axis"      ? "charge"
+                          : ofReport            ? "90"
+                                                : "v");
         EXPECT_NE(parseCommandLine(arguments, "9.8.7").action, CommandLine::Action::Error);
         if (*o.shortName) {
             EXPECT_NE(
