@@ -8,6 +8,10 @@
 #include "PackReport.h"
 #include "PackStore.h"
 #include "TestPlatform.h"
+#ifndef CYCLER_SIM_PATH
+#include "SimCommandLine.h"
+#include "VoltageFileWriter.h"
+#endif
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -665,6 +670,30 @@ int main(int argc, char** argv)
 
 namespace {
 
+// The simulated cycler's job files in `folder`: cycler-sim's, or where it is not built, the
+// same writer it runs, in process.
+void simulate(const QStringList& options, const QString& folder)
+{
+#ifdef CYCLER_SIM_PATH
+    QProcess sim;
+    sim.start(QStringLiteral(CYCLER_SIM_PATH),
+              options + QStringList{"--write-voltage-files", folder});
+    ASSERT_TRUE(sim.waitForFinished(120000));
+    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+#else
+    std::vector<std::string> args;
+    for (const QString& o : options)
+        args.push_back(o.toStdString());
+    args.push_back("--write-voltage-files");
+    args.push_back(folder.toStdString());
+    const auto parsed = sim::parseCommandLine(args);
+    ASSERT_EQ(parsed.error, "");
+    const auto written = sim::writeVoltageFiles(
+        parsed.config.device, parsed.config.voltageFilesFolder, std::time(nullptr));
+    ASSERT_EQ(written.error, "");
+#endif
+}
+
 // The simulated cycler's job with a weak cell, imported into a pack; the report of its
 // discharge alone: the flag from its records, the efficiency from the pack's stored charge.
 TEST(PackReportDiagnoses, AReportOfADischargeSaysItsWeakCellAndItsStoredChargesEfficiency)
@@ -673,11 +702,7 @@ TEST(PackReportDiagnoses, AReportOfADischargeSaysItsWeakCellAndItsStoredChargesE
         GTEST_SKIP() << why;
     QTemporaryDir dir;
     const QString folder = dir.filePath("job");
-    QProcess sim;
-    sim.start(QStringLiteral(CYCLER_SIM_PATH),
-              {"--weak-cell", "0.5", "--write-voltage-files", folder});
-    ASSERT_TRUE(sim.waitForFinished(120000));
-    ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(simulate({"--weak-cell", "0.5"}, folder));
     const QStringList names = QDir(folder).entryList({"Bat1_*.txt"}, QDir::Files, QDir::Name);
     ASSERT_EQ(names.size(), 2);
     const QString charge = QDir(folder).filePath(names[0]); // "Chrg" before "Dsch"
@@ -743,11 +768,7 @@ TEST(PackReportDiagnoses, TheTimeToTheEndVoltageEndsAtTheDischargesOwnLastRecord
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         QTemporaryDir dir;
-        QProcess sim;
-        sim.start(QStringLiteral(CYCLER_SIM_PATH),
-                  k.options + QStringList{"--write-voltage-files", dir.filePath("job")});
-        ASSERT_TRUE(sim.waitForFinished(120000));
-        ASSERT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(simulate(k.options, dir.filePath("job")));
         const QStringList names =
             QDir(dir.filePath("job")).entryList({"Bat1_Dsch_*.txt"}, QDir::Files);
         ASSERT_EQ(names.size(), 1);
