@@ -1,6 +1,7 @@
 // `--plot FILE... --image OUT --axis ...` in process: the image shows the view asked for.
 #include "PdfRead.h"
 #include "PlotCommand.h"
+#include "TestPlatform.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,6 +41,8 @@ class PlotAxisImageTest : public ::testing::TestWithParam<AxisCase> {};
 
 TEST_P(PlotAxisImageTest, ThePdfsAxisTitlesSayWhatIsShown)
 {
+    if (const std::string why = testplatform::pdfToolsUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
     QTemporaryDir dir;
     const QString a = dir.filePath(QStringLiteral("a.txt"));
     const QString b = dir.filePath(QStringLiteral("b.txt"));
