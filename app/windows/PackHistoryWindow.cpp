@@ -178,6 +178,10 @@ void PackHistoryWindow::buildTable()
     Tests_Table->verticalHeader()->setVisible(false);
     Tests_Table->verticalHeader()->setDefaultSectionSize(24);
     Tests_Table->horizontalHeader()->setStretchLastSection(false);
+    // The diagnosis takes the room the other columns leave, so that each row's Plot stays in
+    // sight; its whole text is the cell's tooltip.
+    Tests_Table->horizontalHeader()->setSectionResizeMode(packs::DiagnosisColumn,
+                                                          QHeaderView::Stretch);
 
     Reports_Table = new QTableWidget(0, kReprintColumn + 1);
     Reports_Table->setObjectName(QStringLiteral("Reports_Table"));
@@ -284,6 +288,8 @@ void PackHistoryWindow::showTests()
             auto* item = new QTableWidgetItem(texts[column]);
             if (column == packs::FileColumn)
                 item->setToolTip(QDir::toNativeSeparators(t.filePath));
+            if (column == packs::DiagnosisColumn)
+                item->setToolTip(texts[column]);
             Tests_Table->setItem(row, column, item);
         }
         auto* plot = new QPushButton(QStringLiteral("Plot"));
