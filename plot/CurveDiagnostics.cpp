@@ -3,52 +3,45 @@
 #include "VoltageRecords.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace plot {
 
+namespace detail {
+
+void Bins::add(long long bin, double value)
+{
+    if (values_.empty()) {
+        values_.assign(64, 0.0);
+        base_ = bin - 32;
+    }
+    if (bin < base_ || bin >= base_ + size())
+        grow(bin);
+    values_[static_cast<std::size_t>(bin - base_)] += value;
+    lowest_ = std::min(lowest_, bin);
+    highest_ = std::max(highest_, bin);
+}
+
+std::vector<double> Bins::used() const
+{
+    const auto from = values_.begin() + (lowest_ - base_);
+    return std::vector<double>(from, from + (highest_ - lowest_ + 1));
+}
+
+void Bins::grow(long long bin)
+{
+    const long long low = std::min(base_, bin), high = std::max(base_ + size(), bin + 1);
+    const long long room = std::max(high - low, 2 * size());
+    const long long base = bin < base_ ? high - room : low; // the room on the side it grew
+    std::vector<double> grown(static_cast<std::size_t>(room), 0.0);
+    std::copy(values_.begin(), values_.end(), grown.begin() + (base_ - base));
+    values_.swap(grown);
+    base_ = base;
+}
+
+} // namespace detail
+
 namespace {
-
-// Bins by index over whatever voltages come, grown to twice their size when a record falls
-// outside them, so a curve takes a handful of allocations, none per record.
-class Bins {
-public:
-    void add(long long bin, double value)
-    {
-        if (values_.empty()) {
-            values_.assign(64, 0.0);
-            base_ = bin - 32;
-        }
-        if (bin < base_ || bin >= base_ + size())
-            grow(bin);
-        values_[static_cast<std::size_t>(bin - base_)] += value;
-        lowest_ = std::min(lowest_, bin);
-        highest_ = std::max(highest_, bin);
-    }
-    bool empty() const { return values_.empty(); }
-    long long lowest() const { return lowest_; }
-    std::vector<double> used() const
-    {
-        const auto from = values_.begin() + (lowest_ - base_);
-        return std::vector<double>(from, from + (highest_ - lowest_ + 1));
-    }
-
-private:
-    long long size() const { return static_cast<long long>(values_.size()); }
-    void grow(long long bin)
-    {
-        const long long low = std::min(base_, bin), high = std::max(base_ + size(), bin + 1);
-        const long long room = std::max(high - low, 2 * size());
-        const long long base = bin < base_ ? high - room : low; // the room on the side it grew
-        std::vector<double> grown(static_cast<std::size_t>(room), 0.0);
-        std::copy(values_.begin(), values_.end(), grown.begin() + (base_ - base));
-        values_.swap(grown);
-        base_ = base;
-    }
-
-    std::vector<double> values_;
-    long long base_ = 0;
-    long long lowest_ = 1LL << 62, highest_ = -(1LL << 62);
-};
 
 // Beyond this a voltage is no reading, and its bin number would not fit.
 constexpr double kHighestBinnedVolts = 1e7;
@@ -65,69 +58,132 @@ std::vector<double> chargeAxis(std::span<const Reading> records)
     return charge;
 }
 
+namespace {
+
+// The largest value's bin (the lowest of equal ones), when any is above 0. Equal within
+// the sums' rounding: the smoothing of a flat stretch leaves it flat to the last bits.
+void setPeak(IncrementalCapacity& q)
+{
+    std::optional<std::size_t> peak;
+    for (std::size_t i = 0; i < q.milliampHoursPerVolt.size(); ++i) {
+        const double value = q.milliampHoursPerVolt[i];
+        if (value > 0 && (!peak || value > q.milliampHoursPerVolt[*peak] * (1 + 1e-9)))
+            peak = i;
+    }
+    q.peakVolts.reset();
+    if (peak)
+        q.peakVolts = q.binVolts(*peak);
+}
+
+} // namespace
+
 // Binned, not differentiated: the records' voltage moves in steps of a reading's resolution
 // and jitters by as much, so dQ/dV between neighbouring records is the charge of one record
 // over a step that is mostly 0 or noise. Summed per bin, a record's noise only moves its
 // charge to the next bin.
+void IncrementalCapacityCounter::add(const std::optional<double>& volts, double chargeStep)
+{
+    if (!volts || !(std::fabs(*volts) < kHighestBinnedVolts))
+        return;
+    bins_.add(static_cast<long long>(roundHalfEven(*volts * 100)), chargeStep);
+}
+
+IncrementalCapacity IncrementalCapacityCounter::result() const
+{
+    IncrementalCapacity result;
+    if (bins_.empty())
+        return result;
+    result.firstBin = static_cast<int>(bins_.lowest());
+    result.milliampHoursPerVolt = bins_.used();
+    for (double& value : result.milliampHoursPerVolt)
+        value /= kBinVolts;
+    setPeak(result);
+    return result;
+}
+
 IncrementalCapacity incrementalCapacity(std::span<const Reading> records,
                                         std::span<const double> charge)
 {
-    Bins bins;
+    IncrementalCapacityCounter counter;
     double before = 0;
     const std::size_t n = std::min(records.size(), charge.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const double step = charge[i] - before;
+        counter.add(records[i].volts, charge[i] - before);
         before = charge[i];
-        if (!records[i].volts || !(std::fabs(*records[i].volts) < kHighestBinnedVolts))
-            continue;
-        bins.add(static_cast<long long>(roundHalfEven(*records[i].volts * 100)), step);
     }
-    IncrementalCapacity result;
-    if (bins.empty())
-        return result;
-    result.firstBin = static_cast<int>(bins.lowest());
-    result.milliampHoursPerVolt = bins.used();
-    std::optional<std::size_t> peak;
-    for (std::size_t i = 0; i < result.milliampHoursPerVolt.size(); ++i) {
-        double& value = result.milliampHoursPerVolt[i];
-        value /= kBinVolts;
-        if (value > 0 && (!peak || value > result.milliampHoursPerVolt[*peak]))
-            peak = i;
+    return counter.result();
+}
+
+IncrementalCapacity smoothedCapacity(const IncrementalCapacity& bins)
+{
+    const double sigma = kSmoothingVolts / kBinVolts; // in bins
+    const int reach = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> weights(static_cast<std::size_t>(2 * reach + 1));
+    double sum = 0;
+    for (int k = -reach; k <= reach; ++k)
+        sum += weights[static_cast<std::size_t>(k + reach)] =
+            std::exp(-0.5 * k * k / (sigma * sigma));
+    for (double& w : weights)
+        w /= sum;
+    IncrementalCapacity out;
+    const std::vector<double>& in = bins.milliampHoursPerVolt;
+    if (in.empty())
+        return out;
+    out.firstBin = bins.firstBin - reach;
+    out.milliampHoursPerVolt.assign(in.size() + 2 * static_cast<std::size_t>(reach), 0.0);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        if (in[i] != 0)
+            for (std::size_t k = 0; k < weights.size(); ++k)
+                out.milliampHoursPerVolt[i + k] += in[i] * weights[k];
+    setPeak(out);
+    return out;
+}
+
+WeakCellWatch::WeakCellWatch(double cellNominalVolts)
+    // The voltages are written in hundredths: a fall of exactly the fraction counts.
+    : fall_(kWeakCellFraction * cellNominalVolts - 1e-9),
+      lowestBefore_(std::numeric_limits<double>::infinity())
+{
+}
+
+void WeakCellWatch::add(std::size_t record, const std::optional<double>& volts,
+                        double milliampHours)
+{
+    if (first_ || !volts)
+        return;
+    const double v = *volts;
+    // The nearer first: the fall starts at the last record it reaches the fraction from.
+    for (int k = held_ - 1; k >= 0; --k)
+        if (earlier_[k].volts - v >= fall_) {
+            first_ = WeakCell{earlier_[k].record, earlier_[k].milliampHours};
+            return;
+        }
+    lowestBefore_ = std::min(lowestBefore_, v);
+    const Earlier e{record, v, milliampHours};
+    if (held_ < 2) {
+        earlier_[held_++] = e;
+    } else {
+        earlier_[0] = earlier_[1];
+        earlier_[1] = e;
     }
-    if (peak)
-        result.peakVolts = result.binVolts(*peak);
-    return result;
+}
+
+std::optional<WeakCell> WeakCellWatch::result(double endVolts) const
+{
+    // A record at or below the end before the fall: the discharge was over by then.
+    if (!first_ || !(lowestBefore_ > endVolts))
+        return std::nullopt;
+    return first_;
 }
 
 std::optional<WeakCell> weakCell(std::span<const Reading> records, std::span<const double> charge,
                                  double cellNominalVolts, double endVolts)
 {
-    // The voltages are written in hundredths: a fall of exactly the fraction counts.
-    const double fall = kWeakCellFraction * cellNominalVolts - 1e-9;
-    // The two records with a voltage before the one looked at, the earlier first.
-    std::size_t earlier[2] = {0, 0};
-    int held = 0;
+    WeakCellWatch watch(cellNominalVolts);
     const std::size_t n = std::min(records.size(), charge.size());
-    for (std::size_t j = 0; j < n; ++j) {
-        if (!records[j].volts)
-            continue;
-        const double volts = *records[j].volts;
-        // The nearer first: the fall starts at the last record it reaches the fraction from.
-        for (int k = held - 1; k >= 0; --k) {
-            const double from = *records[earlier[k]].volts;
-            if (from - volts >= fall)
-                return WeakCell{earlier[k], charge[earlier[k]]};
-        }
-        if (volts <= endVolts)
-            return std::nullopt;
-        if (held < 2) {
-            earlier[held++] = j;
-        } else {
-            earlier[0] = earlier[1];
-            earlier[1] = j;
-        }
-    }
-    return std::nullopt;
+    for (std::size_t j = 0; j < n; ++j)
+        watch.add(j, records[j].volts, charge[j]);
+    return watch.result(endVolts);
 }
 
 std::string weakCellText(double milliampHours)

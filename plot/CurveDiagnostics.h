@@ -47,9 +47,47 @@ struct IncrementalCapacity {
     std::optional<double> peakVolts;
     double binVolts(std::size_t i) const { return (firstBin + static_cast<double>(i)) / 100; }
 };
+
+namespace detail {
+// Bins by index over whatever voltages come, grown to twice their size when a record falls
+// outside them, so a curve takes a handful of allocations, none per record.
+class Bins {
+public:
+    void add(long long bin, double value);
+    bool empty() const { return values_.empty(); }
+    long long lowest() const { return lowest_; }
+    std::vector<double> used() const;
+
+private:
+    long long size() const { return static_cast<long long>(values_.size()); }
+    void grow(long long bin);
+
+    std::vector<double> values_;
+    long long base_ = 0;
+    long long lowest_ = 1LL << 62, highest_ = -(1LL << 62);
+};
+} // namespace detail
+
+// incrementalCapacity record by record: nothing of the records is kept but the bins.
+class IncrementalCapacityCounter {
+public:
+    // A record's voltage, if it has one, and the charge it delivered since the one before.
+    void add(const std::optional<double>& volts, double chargeStep);
+    IncrementalCapacity result() const;
+
+private:
+    detail::Bins bins_;
+};
 // `charge` is the records' chargeAxis.
 IncrementalCapacity incrementalCapacity(std::span<const Reading> records,
                                         std::span<const double> charge);
+
+// The cycler reads the voltage in counts of about 0.0195 V, written in hundredths: alone,
+// nearly every other 0.01 V bin would stay empty and its neighbour hold two bins' worth. The
+// bins are smoothed by a Gaussian of kSmoothingVolts (wider than a count), out to three of
+// it on both sides, so that no charge is lost at the ends; the peak is the smoothed one's.
+inline constexpr double kSmoothingVolts = 0.02;
+IncrementalCapacity smoothedCapacity(const IncrementalCapacity& bins);
 
 // A discharge whose voltage falls by at least kWeakCellFraction of one cell's nominal
 // voltage within two records, the fall starting above the end-of-discharge voltage, had a
@@ -63,6 +101,28 @@ struct WeakCell {
 };
 std::optional<WeakCell> weakCell(std::span<const Reading> records, std::span<const double> charge,
                                  double cellNominalVolts, double endVolts);
+// weakCell record by record, for when the end-of-discharge voltage is known only at the end:
+// the first fall is kept with the lowest voltage before it, which tells then whether the
+// discharge had ended before it.
+class WeakCellWatch {
+public:
+    explicit WeakCellWatch(double cellNominalVolts);
+    // Record `record` (its index), its voltage if it has one, the charge delivered by then.
+    void add(std::size_t record, const std::optional<double>& volts, double milliampHours);
+    std::optional<WeakCell> result(double endVolts) const;
+
+private:
+    struct Earlier {
+        std::size_t record;
+        double volts, milliampHours;
+    };
+    double fall_;
+    // The two records with a voltage before the one looked at, the earlier first.
+    Earlier earlier_[2] = {};
+    int held_ = 0;
+    std::optional<WeakCell> first_;
+    double lowestBefore_; // of the records before the first fall's lowest
+};
 // "possible weak cell at N mAh", N in whole mAh as the statistics show a charge.
 std::string weakCellText(double milliampHours);
 

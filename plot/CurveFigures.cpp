@@ -6,41 +6,69 @@
 
 namespace plot {
 
+bool isNextStagesRecord(const Reading& before, const Reading& last)
+{
+    if (!last.volts || !before.volts || !before.milliamps || *last.volts <= *before.volts)
+        return false;
+    const double was = *before.milliamps;
+    return !last.milliamps || (*last.milliamps < 0) != (was < 0) ||
+           std::fabs(std::fabs(*last.milliamps) - std::fabs(was)) >
+               kStageCurrentChange * std::fabs(was);
+}
+
 std::size_t dischargeRecords(std::span<const Reading> records)
 {
     const std::size_t n = records.size();
     if (n < 2)
         return n;
-    const Reading& last = records[n - 1];
-    const Reading& before = records[n - 2];
-    if (!last.volts || !before.volts || !before.milliamps || *last.volts <= *before.volts)
-        return n;
-    const double was = *before.milliamps;
-    const bool changed = !last.milliamps || (*last.milliamps < 0) != (was < 0) ||
-                         std::fabs(std::fabs(*last.milliamps) - std::fabs(was)) >
-                             kStageCurrentChange * std::fabs(was);
-    return changed ? n - 1 : n;
+    return isNextStagesRecord(records[n - 2], records[n - 1]) ? n - 1 : n;
+}
+
+CurveDiagnoser::CurveDiagnoser(std::string_view fileName)
+{
+    const auto name = voltagefile::captureNameOf(fileName);
+    discharge_ = name && name->stage == "Dsch";
+}
+
+void CurveDiagnoser::add(const Reading& r)
+{
+    if (last_)
+        take(*last_);
+    beforeLast_ = last_;
+    last_ = r;
+}
+
+void CurveDiagnoser::take(const Reading& r)
+{
+    const double charge = counter_.add(r);
+    bins_.add(r.volts, charge - charge_);
+    charge_ = charge;
+    weak_.add(taken_++, r.volts, charge);
+    if (r.volts)
+        lastVolts_ = r.volts;
+}
+
+IncrementalCapacity CurveDiagnoser::finish(CurveStatistics& statistics)
+{
+    if (last_ && !(discharge_ && beforeLast_ && isNextStagesRecord(*beforeLast_, *last_)))
+        take(*last_);
+    last_.reset();
+    IncrementalCapacity smoothed = smoothedCapacity(bins_.result());
+    statistics.peakVolts = smoothed.peakVolts;
+    statistics.weakCellMah.reset();
+    if (discharge_ && lastVolts_)
+        if (const auto weak = weak_.result(*lastVolts_))
+            statistics.weakCellMah = weak->milliampHours;
+    return smoothed;
 }
 
 void diagnoseCurve(CurveStatistics& statistics, std::span<const Reading> records,
                    std::string_view fileName)
 {
-    const auto name = voltagefile::captureNameOf(fileName);
-    const bool discharge = name && name->stage == "Dsch";
-    const std::span<const Reading> own =
-        discharge ? records.first(dischargeRecords(records)) : records;
-    const std::vector<double> charge = chargeAxis(own);
-    statistics.peakVolts = incrementalCapacity(own, charge).peakVolts;
-    statistics.weakCellMah.reset();
-    if (!discharge)
-        return;
-    std::optional<double> endVolts;
-    for (std::size_t i = own.size(); i-- > 0 && !endVolts;)
-        endVolts = own[i].volts;
-    if (!endVolts)
-        return;
-    if (const auto weak = weakCell(own, charge, kNickelCellVolts, *endVolts))
-        statistics.weakCellMah = weak->milliampHours;
+    CurveDiagnoser diagnoser(fileName);
+    for (const Reading& r : records)
+        diagnoser.add(r);
+    diagnoser.finish(statistics);
 }
 
 std::vector<std::optional<double>> chargeEfficiencies(const std::vector<NamedStatistics>& curves)

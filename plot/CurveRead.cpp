@@ -77,7 +77,7 @@ void CurveRead::end()
     if (control_.cancel && !scan.cancelled) {
         scan.cancelled = true;
         scan.points = {};
-        scan.milliamps = {};
+        scan.charge = {};
         if (!scan.copy.isEmpty())
             copies_.deleteCopy(scan.copy);
     }

@@ -39,6 +39,22 @@ void sortByTime(QVector<QCPGraphData>& points, std::vector<float>& milliamps)
     milliamps = std::move(sortedMilliamps);
 }
 
+// Each record's current replaced by the charge delivered by then, in the points' order.
+void chargeInPlace(const QVector<QCPGraphData>& points, std::vector<float>& milliamps)
+{
+    plot::ChargeCounter counter;
+    const std::size_t n = std::min(milliamps.size(), static_cast<std::size_t>(points.size()));
+    for (std::size_t i = 0; i < n; ++i) {
+        const QCPGraphData& p = points[static_cast<qsizetype>(i)];
+        plot::Reading r;
+        r.seconds = p.key * 3600;
+        r.volts = p.value;
+        if (!std::isnan(milliamps[i]))
+            r.milliamps = milliamps[i];
+        milliamps[i] = static_cast<float>(counter.add(r));
+    }
+}
+
 // The copy and both passes over it into `scan`; `scan.copy` names the copy from when it is
 // made, so that a throw deletes it. Returns with the copy closed.
 void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanControl* control)
@@ -121,11 +137,11 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
 
     const long long middle = plot::middleRecord(e.n);
     scan.points.reserve(e.n);
-    scan.milliamps.reserve(static_cast<std::size_t>(e.n));
+    // The currents first, the charge in their place once the points are in time order.
+    std::vector<float>& milliamps = scan.charge;
+    milliamps.reserve(static_cast<std::size_t>(e.n));
     plot::StatisticsAccumulator statistics;
-    // In the file's order, for the diagnoses, which look at the records as a whole.
-    std::vector<plot::Reading> readings;
-    readings.reserve(static_cast<std::size_t>(e.n));
+    plot::CurveDiagnoser diagnoser(QFileInfo(file).fileName().toStdString());
     bool sorted = true;
     scan.readError = readVoltagePoints(
         copy,
@@ -136,10 +152,10 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
             sorted = sorted && (scan.points.isEmpty() || hours >= scan.points.back().key);
             scan.points.push_back(QCPGraphData(hours, p.curveVolts));
             const plot::Reading r = plot::readingOf(p, line);
-            readings.push_back(r);
-            scan.milliamps.push_back(r.milliamps ? static_cast<float>(*r.milliamps)
-                                                 : std::numeric_limits<float>::quiet_NaN());
+            milliamps.push_back(r.milliamps ? static_cast<float>(*r.milliamps)
+                                            : std::numeric_limits<float>::quiet_NaN());
             statistics.add(r);
+            diagnoser.add(r);
         },
         keep);
     if (stopped()) {
@@ -151,9 +167,10 @@ void scanInto(CurveScan& scan, WorkingCopies& copies, const QString& file, ScanC
     // them in time order from here, sorted off the UI thread. The currents go along: the
     // charge is integrated in the order the points are drawn in.
     if (!sorted)
-        sortByTime(scan.points, scan.milliamps);
+        sortByTime(scan.points, milliamps);
+    chargeInPlace(scan.points, milliamps);
     scan.statistics = statistics.result();
-    plot::diagnoseCurve(scan.statistics, readings, QFileInfo(file).fileName().toStdString());
+    scan.incremental = diagnoser.finish(scan.statistics);
 }
 
 } // namespace
@@ -183,7 +200,7 @@ CurveScan scanCurve(WorkingCopies& copies, const QString& file, ScanControl* con
     }
     if (scan.cancelled) {
         scan.points = {};
-        scan.milliamps = {};
+        scan.charge = {};
         if (!scan.copy.isEmpty())
             copies.deleteCopy(scan.copy);
         return scan;

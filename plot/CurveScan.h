@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CurveDiagnostics.h"
 #include "CurveStatistics.h"
 #include "VoltageRecords.h"
 
@@ -27,10 +28,12 @@ struct CurveScan {
     // value, in time order (a file whose times start again has its runs' records
     // interleaved), ready for the chart.
     QVector<QCPGraphData> points;
-    // Record by record as `points`: the current in mA, NaN without one. What the charge axis
-    // needs beside the points; single precision, exact for the capture's whole milliamps,
-    // as 4 bytes a record are all a plot that is never switched pays for it.
-    std::vector<float> milliamps;
+    // Record by record as `points`: the charge delivered by then in mAh, integrated in the
+    // points' order, for the charge axis. Single precision: 4 bytes a record are all a plot
+    // that is never switched pays for it, and a float is far finer than a pixel.
+    std::vector<float> charge;
+    // The dQ/dV of the stage's own records, as the statistics' peak takes it.
+    plot::IncrementalCapacity incremental;
     // The current of the record the estimate takes, when it gives one.
     std::optional<long long> middleCurrent;
     // The second pass stopped part way: what it read is plotted, then this is shown.

@@ -14,11 +14,11 @@ std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, 
 {
     QFile file(path);
     plot::StatisticsAccumulator statistics;
-    std::vector<plot::Reading> readings;
+    plot::CurveDiagnoser diagnoser(QFileInfo(path).fileName().toStdString());
     const auto onLine = [&](std::string_view line) {
         if (const auto r = plot::readingOf(line)) {
             statistics.add(*r);
-            readings.push_back(*r);
+            diagnoser.add(*r);
         }
     };
     voltagefile::LineSplitter lines;
@@ -35,7 +35,7 @@ std::optional<plot::CurveStatistics> curveStatisticsOfFile(const QString& path, 
     if (failure.isEmpty()) {
         lines.finish(onLine);
         plot::CurveStatistics result = statistics.result();
-        plot::diagnoseCurve(result, readings, QFileInfo(path).fileName().toStdString());
+        diagnoser.finish(result);
         return result;
     }
     if (error)

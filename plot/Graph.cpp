@@ -139,7 +139,7 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
     backToTime();
     curveFiles_ = {curveFileOf(file, c)};
     axes_.clear();
-    axes_.push_back(CurveAxes{std::move(c.milliamps), false, {}, {}, 0});
+    axes_.push_back(CurveAxes{std::move(c.charge), std::move(c.incremental), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -235,7 +235,7 @@ bool TGraph_Form::addCurveScan(const QString& file, CurveScan c)
     }
     backToTime();
     curveFiles_.push_back(curveFileOf(file, c));
-    axes_.push_back(CurveAxes{std::move(c.milliamps), false, {}, {}, 0});
+    axes_.push_back(CurveAxes{std::move(c.charge), std::move(c.incremental), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
     Battery_Capacity_StaticText->hide();
@@ -385,23 +385,15 @@ void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
     CurveAxes& a = axes_[s];
     if (a.converted)
         return;
-    // The points a gap filling added after the records are not records.
-    const std::size_t n = std::min(a.milliamps.size(), static_cast<std::size_t>(time.size()));
-    std::vector<plot::Reading> readings(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const QCPGraphData& t = time[static_cast<qsizetype>(i)];
-        readings[i].seconds = t.key * 3600;
-        readings[i].volts = t.value;
-        if (!std::isnan(a.milliamps[i]))
-            readings[i].milliamps = a.milliamps[i];
-    }
-    const std::vector<double> charge = plot::chargeAxis(readings);
+    // Worked out as the curve was read: only the points are made here. Those a gap filling
+    // added after the records are not records.
+    const std::size_t n = std::min(a.charge.size(), static_cast<std::size_t>(time.size()));
     QVector<QCPGraphData> points(static_cast<qsizetype>(n));
     for (std::size_t i = 0; i < n; ++i)
         points[static_cast<qsizetype>(i)] =
-            QCPGraphData(charge[i], time[static_cast<qsizetype>(i)].value);
+            QCPGraphData(a.charge[i], time[static_cast<qsizetype>(i)].value);
     a.chargePoints = ChartData::keptOf(std::move(points));
-    const plot::IncrementalCapacity ic = plot::incrementalCapacity(readings, charge);
+    const plot::IncrementalCapacity& ic = a.bins;
     QVector<QCPGraphData> bins;
     bins.reserve(static_cast<qsizetype>(ic.milliampHoursPerVolt.size()));
     for (std::size_t i = 0; i < ic.milliampHoursPerVolt.size(); ++i) {
@@ -409,7 +401,8 @@ void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
         a.highestIncremental = std::max(a.highestIncremental, ic.milliampHoursPerVolt[i]);
     }
     a.incremental = ChartData::keptOf(std::move(bins));
-    a.milliamps = {};
+    a.charge = {};
+    a.bins = {};
     a.converted = true;
 }
 
@@ -442,6 +435,8 @@ void TGraph_Form::intoView()
              QStringLiteral(" V"), 2});
         return;
     }
+    // The estimate is of the discharge over time: over the bins it would hide the peak.
+    Battery_Capacity_StaticText->hide();
     Graph1->setTitle(0, QStringLiteral("dQ/dV (mAh/V)"));
     Graph1->setTitle(3, kVoltageTitle);
     Graph1->setAxisSetting(0, 0);
@@ -472,6 +467,7 @@ void TGraph_Form::backToTime()
     Graph1->setAxisSetting(1, timeYHigh_);
     Graph1->setXFromZero(true);
     Graph1->setReadout({});
+    Battery_Capacity_StaticText->setVisible(shownCapacityMah_.has_value());
 }
 
 // Shown, not hidden, when they cannot be used: the user learns they exist.

@@ -196,7 +196,9 @@ private:
     // Series by series: what the other views need, read with the curve, and their points
     // once computed. A curve's records do not change once read; a re-plot reads them anew.
     struct CurveAxes {
-        std::vector<float> milliamps; // each record's, as read; until converted
+        // As read, until converted: each record's charge, the stage's dQ/dV bins.
+        std::vector<float> charge;
+        plot::IncrementalCapacity bins;
         bool converted = false;
         // Out of the model while another view is shown.
         ChartData::Kept chargePoints; // the charge delivered in mAh, the volts

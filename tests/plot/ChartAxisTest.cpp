@@ -24,6 +24,8 @@ using graphrig::record;
 
 // The chart keeps the time in hours: a record's seconds come back from it within rounding.
 constexpr double kClose = 1e-9;
+// The charge is kept in single precision.
+constexpr double kSingle = 1.2e-7;
 
 const QString kTime = QStringLiteral("X Axis: Log Duration");
 const QString kCharge = QStringLiteral("X Axis: Charge Delivered");
@@ -150,14 +152,14 @@ TEST_P(ChargeAxisTest, EachPointIsTheChargeDeliveredAtItsRecordInTheOrderDrawn)
     ASSERT_EQ(shown.size(), records.size());
     ASSERT_EQ(time.size(), records.size());
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_NEAR(shown[i].key, charge[i], kClose * std::max(1.0, charge[i])) << i;
+        EXPECT_NEAR(shown[i].key, charge[i], kSingle * std::max(1.0, charge[i])) << i;
         EXPECT_DOUBLE_EQ(shown[i].value, time[i].value) << i; // the volts, as in time
     }
     EXPECT_GT(shown.back().key, 0);
     if (std::string(GetParam().name) != "restarted_times") { // the statistics go by the file
         EXPECT_NEAR(shown.back().key,
                     std::fabs(rig.window->curveFiles().front().statistics.milliampHours),
-                    kClose * shown.back().key);
+                    kSingle * shown.back().key);
     }
 
     QCustomPlot* view = rig.window->Graph1->view();
@@ -165,7 +167,7 @@ TEST_P(ChargeAxisTest, EachPointIsTheChargeDeliveredAtItsRecordInTheOrderDrawn)
     EXPECT_EQ(view->yAxis->label(), QStringLiteral("Battery Voltage (V)"));
     // Everything shown: from no charge to the most delivered.
     EXPECT_DOUBLE_EQ(view->xAxis->range().lower, 0);
-    EXPECT_NEAR(view->xAxis->range().upper, charge.back(), kClose * charge.back());
+    EXPECT_NEAR(view->xAxis->range().upper, charge.back(), kSingle * charge.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(Curves, ChargeAxisTest, ::testing::ValuesIn(kChargeCases),
@@ -183,7 +185,7 @@ TEST(IncrementalCapacityView, EachPointIsABinOfTheCurvesIncrementalCapacity)
 
     const std::vector<plot::Reading> records = readingsOfText(text);
     const plot::IncrementalCapacity ic =
-        plot::incrementalCapacity(records, plot::chargeAxis(records));
+        plot::smoothedCapacity(plot::incrementalCapacity(records, plot::chargeAxis(records)));
     const std::vector<Point> shown = drawnPoints(rig.window, 0);
     ASSERT_EQ(shown.size(), ic.milliampHoursPerVolt.size());
     ASSERT_GT(shown.size(), 10u);
@@ -239,14 +241,14 @@ TEST(ChartAxisMenu, AnAddedCurveIsShownInTheViewChosen)
     const std::vector<Point> shown = drawnPoints(rig.window, 1);
     ASSERT_EQ(shown.size(), expected.size());
     for (std::size_t i = 0; i < shown.size(); ++i)
-        EXPECT_NEAR(shown[i].key, expected[i], kClose * std::max(1.0, expected[i])) << i;
+        EXPECT_NEAR(shown[i].key, expected[i], kSingle * std::max(1.0, expected[i])) << i;
     // The first curve still on the charge axis, and the view takes the added one in.
     const std::vector<double> first = plot::chargeAxis(readingsOfText(discharge(80, 6, "500")));
-    EXPECT_NEAR(drawnPoints(rig.window, 0).back().key, first.back(), kClose * first.back());
+    EXPECT_NEAR(drawnPoints(rig.window, 0).back().key, first.back(), kSingle * first.back());
     QCustomPlot* view = rig.window->Graph1->view();
     EXPECT_EQ(view->xAxis->label(), QStringLiteral("Charge Delivered (mAh)"));
     EXPECT_NEAR(view->xAxis->range().upper, std::max(first.back(), expected.back()),
-                kClose * expected.back());
+                kSingle * expected.back());
 
     // And in dQ/dV, a third one too.
     choose(rig.window, kDqdv);
@@ -254,7 +256,7 @@ TEST(ChartAxisMenu, AnAddedCurveIsShownInTheViewChosen)
     rig.add(QStringLiteral("c.txt"), third);
     const std::vector<plot::Reading> records = readingsOfText(third);
     const plot::IncrementalCapacity ic =
-        plot::incrementalCapacity(records, plot::chargeAxis(records));
+        plot::smoothedCapacity(plot::incrementalCapacity(records, plot::chargeAxis(records)));
     const std::vector<Point> bins = drawnPoints(rig.window, 2);
     ASSERT_EQ(bins.size(), ic.milliampHoursPerVolt.size());
     for (std::size_t i = 0; i < bins.size(); ++i)
@@ -319,11 +321,11 @@ TEST(ChartAxisMenu, AFollowedFilesReplotIsShownInTheViewChosen)
     const std::vector<Point> shown = drawnPoints(rig.window, 0);
     ASSERT_EQ(shown.size(), expected.size());
     for (std::size_t i = 0; i < shown.size(); ++i)
-        EXPECT_NEAR(shown[i].key, expected[i], kClose * std::max(1.0, expected[i])) << i;
+        EXPECT_NEAR(shown[i].key, expected[i], kSingle * std::max(1.0, expected[i])) << i;
     QCustomPlot* view = rig.window->Graph1->view();
     EXPECT_EQ(view->xAxis->label(), QStringLiteral("Charge Delivered (mAh)"));
     // A view of everything grows with the file.
-    EXPECT_NEAR(view->xAxis->range().upper, expected.back(), kClose * expected.back());
+    EXPECT_NEAR(view->xAxis->range().upper, expected.back(), kSingle * expected.back());
 
     // And the time view is the re-plotted one.
     choose(rig.window, kTime);

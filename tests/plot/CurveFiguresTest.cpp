@@ -244,7 +244,9 @@ TEST_F(SimulatedJob, TheDischargesLastRecordIsTheChargesFirstAndNotTakenForTheDi
         EXPECT_EQ(s.weakCellMah.has_value(), weak > 0);
         // dQ/dV of the discharge's records only: the same peak as without the last one.
         const std::span<const Reading> own(discharge.data(), discharge.size() - 1);
-        EXPECT_EQ(s.peakVolts, plot::incrementalCapacity(own, plot::chargeAxis(own)).peakVolts);
+        EXPECT_EQ(s.peakVolts,
+                  plot::smoothedCapacity(plot::incrementalCapacity(own, plot::chargeAxis(own)))
+                      .peakVolts);
         // A name the capture does not give tells no stage: no flag, the peak of all records.
         plot::CurveStatistics unnamed;
         plot::diagnoseCurve(unnamed, discharge, "renamed.txt");

@@ -37,8 +37,9 @@ std::string falling()
 // charge and a discharge file of the same time.
 const QStringList kFallingRow = {"Bat1_Dsch_05-03-2026_143005.txt", "121", "7200", "8.00", "6.80",
                                  "6.80", "8.00", "500", "1000", "7.40",
-                                 // 0.01 V a record: every bin alike, the lowest is the peak
-                                 "6.80", "", ""};
+                                 // 0.01 V a record: every bin alike; the peak is the lowest
+                                 // the smoothing takes whole, six bins in from the end
+                                 "6.86", "", ""};
 
 // Three records half an hour apart, the middle one without a current: the outer two are
 // joined by one trapezoid of an hour at 200 mA, (6.00 + 6.50) / 2 V. A record without a
