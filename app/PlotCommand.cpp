@@ -268,7 +268,7 @@ int runPlotCommand(const QStringList& names, const QString& image, const PlotRep
         if (!image.isEmpty()) {
             // The image needs the chart, not the copies: they go while it is drawn.
             auto deleted = std::async(std::launch::async, [&copies] { copies.deleteAll(); });
-            graph->showAxis(axis);
+            graph->showAxisNow(axis);
             const QString error = render(graph, image);
             deleted.wait();
             if (!error.isEmpty()) {

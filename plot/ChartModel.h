@@ -56,6 +56,22 @@ public:
         std::vector<bool> written(static_cast<std::size_t>(points.size()), true);
         return {std::move(points), std::move(written), kNone, std::nullopt};
     }
+    // The same with what a drawing would find of them, found now: made on a worker, the
+    // points then cost the window's thread nothing but their drawing.
+    static Kept summarisedOf(QVector<Point> points)
+    {
+        Summary summary{points.size(), true, 0, 0};
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const double key = points[i].key;
+            if (i > 0 && key < points[i - 1].key)
+                summary.sorted = false;
+            summary.xHigh = std::max(summary.xHigh, key); // from 0, as a drawing finds it
+            summary.xLow = i == 0 ? key : std::min(summary.xLow, key);
+        }
+        Kept kept = keptOf(std::move(points));
+        kept.summary = summary;
+        return kept;
+    }
 
     int ThisSerie() const { return thisSerie_; }
     void setThisSerie(int s) { thisSerie_ = s; }

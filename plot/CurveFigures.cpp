@@ -8,7 +8,12 @@ namespace plot {
 
 bool isNextStagesRecord(const Reading& before, const Reading& last)
 {
-    if (!last.volts || !before.volts || !before.milliamps || *last.volts <= *before.volts)
+    if (!last.volts || !before.volts || *last.volts <= *before.volts)
+        return false;
+    // A hundredth short of it is no rise: the voltages are written in hundredths.
+    if (*last.volts - *before.volts > kStageRiseVolts + 0.005)
+        return true;
+    if (!before.milliamps)
         return false;
     const double was = *before.milliamps;
     return !last.milliamps || (*last.milliamps < 0) != (was < 0) ||

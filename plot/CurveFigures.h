@@ -15,10 +15,13 @@
 namespace plot {
 
 // The capture writes a reading into the file its tick chose, so a discharge that ended while
-// it was read ends its file with the next stage's first values: the current's direction or
-// magnitude changed (by more than kStageCurrentChange of it) and the voltage rose. Such a
-// record is not the discharge's. The count of the records that are.
+// it was read ends its file with the next stage's first values, or with an average of both
+// stages' when it ended part way through the reading: the voltage rose by more than
+// kStageRiseVolts, or the current's direction or magnitude changed (by more than
+// kStageCurrentChange of it) and the voltage rose. Such a record is not the discharge's,
+// whose voltage only falls but for a reading's jitter. The count of the records that are.
 inline constexpr double kStageCurrentChange = 0.05;
+inline constexpr double kStageRiseVolts = 0.05;
 std::size_t dischargeRecords(std::span<const Reading> records);
 
 // The same rule on a file's last two records.

@@ -108,7 +108,12 @@ TGraph_Form::TGraph_Form(PlotServices services) : QWidget(nullptr), services_(st
     };
 }
 
-TGraph_Form::~TGraph_Form() = default;
+TGraph_Form::~TGraph_Form()
+{
+    // Its end is posted to this window: it must have ended before the window goes.
+    if (conversion_.valid())
+        conversion_.wait();
+}
 
 CurveScan TGraph_Form::scan(const QString& file)
 {
@@ -139,6 +144,7 @@ bool TGraph_Form::plotScan(const QString& file, CurveScan c)
     backToTime();
     curveFiles_ = {curveFileOf(file, c)};
     axes_.clear();
+    ++plotGeneration_;
     axes_.push_back(CurveAxes{std::move(c.charge), std::move(c.incremental), false, {}, {}, 0});
     const plot::Extremes& e = c.extremes;
 
@@ -359,7 +365,7 @@ void TGraph_Form::addAxisEntries(QMenu* menu)
     for (const auto& [text, axis] : entries) {
         QAction* a = menu->addAction(QString::fromLatin1(text));
         a->setCheckable(true);
-        a->setChecked(axis_ == axis);
+        a->setChecked(wantedAxis_.value_or(axis_) == axis);
         a->setEnabled(!curveFiles_.empty());
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, axis = axis] { showAxis(axis); });
@@ -367,6 +373,23 @@ void TGraph_Form::addAxisEntries(QMenu* menu)
 }
 
 void TGraph_Form::showAxis(ChartAxis axis)
+{
+    if (conversion_.valid()) {
+        wantedAxis_ = axis; // shown once the points are made
+        return;
+    }
+    wantedAxis_.reset();
+    const bool unconverted =
+        std::any_of(axes_.begin(), axes_.end(), [](const CurveAxes& a) { return !a.converted; });
+    if (axis != ChartAxis::Time && axis != axis_ && unconverted) {
+        wantedAxis_ = axis;
+        startConversion();
+        return;
+    }
+    showAxisNow(axis);
+}
+
+void TGraph_Form::showAxisNow(ChartAxis axis)
 {
     if (axis == axis_)
         return;
@@ -380,27 +403,102 @@ void TGraph_Form::showAxis(ChartAxis axis)
         Graph1->setZoom(*timeZoom_);
 }
 
+namespace {
+
+struct CurveViews {
+    QVector<QCPGraphData> chargePoints, incremental;
+    double highestIncremental = 0;
+};
+
+// Those a gap filling added after the records are not records.
+CurveViews viewsOf(const QVector<QCPGraphData>& time, const std::vector<float>& charge,
+                   const plot::IncrementalCapacity& ic)
+{
+    CurveViews v;
+    const std::size_t n = std::min(charge.size(), static_cast<std::size_t>(time.size()));
+    v.chargePoints.resize(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        v.chargePoints[static_cast<qsizetype>(i)] =
+            QCPGraphData(charge[i], time[static_cast<qsizetype>(i)].value);
+    v.incremental.reserve(static_cast<qsizetype>(ic.milliampHoursPerVolt.size()));
+    for (std::size_t i = 0; i < ic.milliampHoursPerVolt.size(); ++i) {
+        v.incremental.push_back(QCPGraphData(ic.binVolts(i), ic.milliampHoursPerVolt[i]));
+        v.highestIncremental = std::max(v.highestIncremental, ic.milliampHoursPerVolt[i]);
+    }
+    return v;
+}
+
+} // namespace
+
+void TGraph_Form::startConversion()
+{
+    struct Job {
+        std::size_t series;
+        QVector<QCPGraphData> time; // shared with the model, which detaches if it writes
+        std::vector<float> charge;
+        plot::IncrementalCapacity bins;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t s = 0; s < axes_.size(); ++s) {
+        CurveAxes& a = axes_[s];
+        if (a.converted)
+            continue;
+        ChartData::Kept time = Graph1->exchangeSeries(static_cast<int>(s), {});
+        QVector<QCPGraphData> points = time.points;
+        Graph1->exchangeSeries(static_cast<int>(s), std::move(time));
+        jobs.push_back({s, std::move(points), std::move(a.charge), std::move(a.bins)});
+    }
+    conversionGeneration_ = plotGeneration_;
+    setCursor(Qt::BusyCursor);
+    conversion_ = std::async(
+        std::launch::async, [this, jobs = std::move(jobs), hold = beforeConversion]() mutable {
+            if (hold)
+                hold();
+            std::vector<Converted> out;
+            for (Job& j : jobs) {
+                CurveViews v = viewsOf(j.time, j.charge, j.bins);
+                const std::size_t series = j.series;
+                j = Job{}; // its share of the time points and its charge go now
+                out.push_back({series, ChartData::summarisedOf(std::move(v.chargePoints)),
+                               ChartData::summarisedOf(std::move(v.incremental)),
+                               v.highestIncremental});
+            }
+            QMetaObject::invokeMethod(this, &TGraph_Form::conversionEnded, Qt::QueuedConnection);
+            return out;
+        });
+}
+
+void TGraph_Form::conversionEnded()
+{
+    std::vector<Converted> made = conversion_.get();
+    unsetCursor();
+    // A re-plot meanwhile has curves of its own: the points made are of the ones it replaced.
+    if (conversionGeneration_ == plotGeneration_)
+        for (Converted& c : made) {
+            if (c.series >= axes_.size() || axes_[c.series].converted)
+                continue;
+            CurveAxes& a = axes_[c.series];
+            a.chargePoints = std::move(c.chargePoints);
+            a.incremental = std::move(c.incremental);
+            a.highestIncremental = c.highestIncremental;
+            a.charge = {};
+            a.bins = {};
+            a.converted = true;
+        }
+    if (const std::optional<ChartAxis> wanted = std::exchange(wantedAxis_, std::nullopt))
+        showAxis(*wanted);
+}
+
 void TGraph_Form::convert(std::size_t s, const QVector<QCPGraphData>& time)
 {
     CurveAxes& a = axes_[s];
     if (a.converted)
         return;
-    // Worked out as the curve was read: only the points are made here. Those a gap filling
-    // added after the records are not records.
-    const std::size_t n = std::min(a.charge.size(), static_cast<std::size_t>(time.size()));
-    QVector<QCPGraphData> points(static_cast<qsizetype>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        points[static_cast<qsizetype>(i)] =
-            QCPGraphData(a.charge[i], time[static_cast<qsizetype>(i)].value);
-    a.chargePoints = ChartData::keptOf(std::move(points));
-    const plot::IncrementalCapacity& ic = a.bins;
-    QVector<QCPGraphData> bins;
-    bins.reserve(static_cast<qsizetype>(ic.milliampHoursPerVolt.size()));
-    for (std::size_t i = 0; i < ic.milliampHoursPerVolt.size(); ++i) {
-        bins.push_back(QCPGraphData(ic.binVolts(i), ic.milliampHoursPerVolt[i]));
-        a.highestIncremental = std::max(a.highestIncremental, ic.milliampHoursPerVolt[i]);
-    }
-    a.incremental = ChartData::keptOf(std::move(bins));
+    // Worked out as the curve was read: only the points are made here.
+    CurveViews v = viewsOf(time, a.charge, a.bins);
+    a.chargePoints = ChartData::keptOf(std::move(v.chargePoints));
+    a.incremental = ChartData::keptOf(std::move(v.incremental));
+    a.highestIncremental = v.highestIncremental;
     a.charge = {};
     a.bins = {};
     a.converted = true;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -105,9 +106,17 @@ public:
     void Graph_Form_OnClose();
 
     // The chart menu's "X Axis: ..." and "dQ/dV": every curve at once. Back to the time,
-    // the chart is as it was left, zoom included.
+    // the chart is as it was left, zoom included. The first switch of curves to another view
+    // makes its points on a worker, the window answering meanwhile: the view is shown when
+    // they are made (the last one chosen, if the user chose again).
     void showAxis(ChartAxis axis);
+    // The same on this thread, shown when it returns: for a window nobody waits on.
+    void showAxisNow(ChartAxis axis);
     ChartAxis axis() const { return axis_; }
+    // A switch waits for its points to be made.
+    bool makingView() const { return conversion_.valid(); }
+    // Called on the worker before it makes the points (tests hold it there).
+    std::function<void()> beforeConversion;
 
     // The files shown, series by series, the working copies their curves were read from, and
     // what the read at plot time took of them.
@@ -165,6 +174,8 @@ private:
     void addAxisEntries(QMenu* menu);
     // The time points of series `s` in the model, the other views' points cached from them.
     void convert(std::size_t s, const QVector<QCPGraphData>& time);
+    void startConversion();
+    void conversionEnded();
     // The model back to the time points, or over to the chosen view's; neither draws.
     void backToTime();
     void intoView();
@@ -215,4 +226,15 @@ private:
     double timeYHigh_ = 0;
     // The user's zoom of the time view when it was left; none: it showed everything.
     std::optional<ChartZoom> timeZoom_;
+    // The curves' other views made on a worker, series by series; the view to show once they
+    // are. A re-plot makes the ones under way stale.
+    struct Converted {
+        std::size_t series = 0;
+        ChartData::Kept chargePoints, incremental;
+        double highestIncremental = 0;
+    };
+    std::future<std::vector<Converted>> conversion_;
+    std::optional<ChartAxis> wantedAxis_;
+    int plotGeneration_ = 0;
+    int conversionGeneration_ = 0;
 };

@@ -116,12 +116,14 @@ double BatteryModel::packVoltage(double cellVolts) const
 }
 
 // Discharge curve of one cell at low current: from about 1.35 V when full, a quick drop
-// to a plateau near 1.2 V that slopes slowly down, then the knee past 85 % depth and a
+// to a plateau near 1.2 V that slopes slowly down and is flattest at kPlateauDepth (where
+// the pack's dQ/dV peaks, as a nickel cell's does), then the knee past 85 % depth and a
 // steep fall through 1.0 V towards empty.
 double BatteryModel::cellDischargeVoltage(double depth)
 {
     const double v = 1.26 - 0.10 * depth + 0.09 * std::exp(-depth / 0.02) -
-                     0.40 * std::exp((depth - 1.0) / 0.06);
+                     0.40 * std::exp((depth - 1.0) / 0.06) +
+                     0.011 * std::tanh((depth - kPlateauDepth) / 0.15);
     return std::max(0.0, v);
 }
 

@@ -43,6 +43,8 @@ public:
     // Per-cell curves, exposed for tests of their shape. depth = 1 - state of charge.
     static double cellDischargeVoltage(double depth);
     static double cellChargeVoltage(double stateOfCharge, double overcharge);
+    // The depth of discharge where the plateau is flattest.
+    static constexpr double kPlateauDepth = 0.45;
 
     // The weak cell's collapse takes this long once its charge is gone: a steep fall, but
     // over several readings, as a cell going into reversal gives.

@@ -74,16 +74,35 @@ int main(int argc, char** argv)
     ChartView& view = *graph->Graph1->view();
     view.replot(QCustomPlot::rpImmediateRefresh);
 
+    // The desktop's questions stand for a timer of no interval: the longest gap between its
+    // ticks is the longest the window leaves one unanswered.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer ping;
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ping.start(0);
+
     // As the user sees them: the chart drawn and on screen.
     const auto show = [&](ChartAxis axis) {
         return msOf([&] {
             graph->showAxis(axis);
+            while (graph->makingView())
+                app.processEvents(QEventLoop::WaitForMoreEvents);
             view.repaint();
         });
     };
+    last = clock.nsecsElapsed();
     const double firstCharge = show(ChartAxis::Charge);
     const double firstDqdv = show(ChartAxis::IncrementalCapacity);
+    const qint64 longestFirst = longest;
     show(ChartAxis::Time);
+    ping.stop();
     std::vector<double> zoom, charge, dqdv, time;
     for (int k = 0; k < 20; ++k) {
         view.xAxis->scaleRange(k % 2 ? 2.0 : 0.5, view.xAxis->range().center());
@@ -103,19 +122,9 @@ int main(int argc, char** argv)
     std::printf("  back to time: median %.2f ms (%.2fx the zoom's)\n", median(time),
                 median(time) / z);
 
-    // The switches as the menu runs them, from the event loop, while a timer of no interval
-    // stands for the desktop's questions: the longest gap between its ticks is the longest
-    // the window leaves one unanswered.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    qint64 longest = 0;
-    QTimer ping;
-    QObject::connect(&ping, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    // The switches as the menu runs them, from the event loop.
+    longest = 0;
+    last = clock.nsecsElapsed();
     ping.start(0);
     const ChartAxis order[] = {ChartAxis::Charge, ChartAxis::IncrementalCapacity, ChartAxis::Time};
     int done = 0;
@@ -130,8 +139,9 @@ int main(int argc, char** argv)
     });
     steps.start(20);
     app.exec();
-    std::printf("  the longest the event loop waited while switching: %.2f ms\n",
-                static_cast<double>(longest) / 1e6);
+    std::printf("  the longest the event loop waited: during the first switches %.2f ms, "
+                "during later ones %.2f ms\n",
+                static_cast<double>(longestFirst) / 1e6, static_cast<double>(longest) / 1e6);
     std::fflush(stdout);
     delete graph.data();
     copies.deleteAll();

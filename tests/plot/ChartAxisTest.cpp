@@ -6,13 +6,18 @@
 #include "FileFollower.h"
 #include "GraphWindowRig.h"
 
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +79,8 @@ void choose(TGraph_Form* window, const QString& entry)
     QMenu* menu = chartmenu::rightClick(window->Graph1->view());
     ASSERT_NE(menu, nullptr);
     chartmenu::click(menu, entry);
+    // A first switch makes its points on a worker; the view is shown when they are made.
+    ASSERT_TRUE(QTest::qWaitFor([window] { return !window->makingView(); }, 20000));
 }
 
 class Rig : public GraphWindowRig {
@@ -351,6 +358,77 @@ TEST(ChartAxisMenu, TheReadoutSaysWhatIsShown)
     EXPECT_TRUE(dqdv.section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral(" V")))
         << dqdv.toStdString();
     EXPECT_TRUE(dqdv.endsWith(QStringLiteral(" mAh/V"))) << dqdv.toStdString();
+}
+
+// The first switch makes the other views' points on a worker: meanwhile the window answers
+// and shows what it showed, a curve can be added, and the view comes with every curve.
+TEST(ChartAxisMenu, TheFirstSwitchLeavesTheWindowAnsweringUntilItsPointsAreMade)
+{
+    Rig rig;
+    rig.plot(QStringLiteral("a.txt"), discharge(80, 6, "500"));
+    std::mutex m;
+    std::condition_variable released;
+    bool go = false, held = false;
+    rig.window->beforeConversion = [&] {
+        std::unique_lock<std::mutex> lock(m);
+        held = true;
+        released.wait(lock, [&] { return go; });
+    };
+    const auto release = [&] {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            go = true;
+        }
+        released.notify_all();
+    };
+    // Released however the test ends: the window waits for its worker as it goes.
+    struct Release {
+        std::function<void()> release;
+        ~Release() { release(); }
+    } guard{release};
+    QMenu* menu = chartmenu::rightClick(rig.window->Graph1->view());
+    ASSERT_NE(menu, nullptr);
+    chartmenu::click(menu, kCharge);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard<std::mutex> lock(m);
+        return held;
+    }));
+    EXPECT_TRUE(rig.window->makingView());
+    // Still the time view, and the window goes on: a timer fires, a curve is added.
+    EXPECT_EQ(rig.window->axis(), ChartAxis::Time);
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }));
+    rig.add(QStringLiteral("b.txt"), discharge(50, 3, "900"));
+    ASSERT_EQ(rig.window->curveFiles().size(), 2u);
+    EXPECT_EQ(rig.window->axis(), ChartAxis::Time);
+
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.window->makingView(); }, 20000));
+    EXPECT_EQ(rig.window->axis(), ChartAxis::Charge);
+    EXPECT_EQ(rig.window->Graph1->view()->xAxis->label(), QStringLiteral("Charge Delivered (mAh)"));
+    for (int g = 0; g < 2; ++g) {
+        const std::string text = g == 0 ? discharge(80, 6, "500") : discharge(50, 3, "900");
+        const std::vector<double> expected = plot::chargeAxis(readingsOfText(text));
+        const std::vector<Point> shown = drawnPoints(rig.window, g);
+        ASSERT_EQ(shown.size(), expected.size()) << g;
+        EXPECT_NEAR(shown.back().key, expected.back(), kSingle * expected.back()) << g;
+    }
+}
+
+TEST(ChartAxisMenu, TheEstimateIsNotShownOverTheDqDvView)
+{
+    Rig rig;
+    rig.plot(QStringLiteral("a.txt"), discharge(80, 6, "500"));
+    ASSERT_TRUE(rig.window->shownCapacityMah());
+    QLabel* estimate = rig.window->Battery_Capacity_StaticText;
+    ASSERT_TRUE(estimate->isVisible());
+    choose(rig.window, kDqdv);
+    EXPECT_FALSE(estimate->isVisible());
+    choose(rig.window, kCharge);
+    EXPECT_TRUE(estimate->isVisible());
+    choose(rig.window, kTime);
+    EXPECT_TRUE(estimate->isVisible());
 }
 
 } // namespace

@@ -374,45 +374,69 @@ TEST_F(SimulatedFiles, TwoDischargesAtDifferentCurrentsEndWithinOnePercentOnTheC
     EXPECT_GT(fastEnd, 1500); // most of the 1800 mAh the model's pack holds
 }
 
-TEST_F(SimulatedFiles, DqDvOfADischargePeaksOnTheModelsPlateau)
+TEST_F(SimulatedFiles, DqDvOfADischargePeaksAtTheModelsPlateau)
 {
-    const sim::DeviceOptions options = dischargeAt(400);
-    const std::vector<File> files = job(options, "job");
-    ASSERT_FALSE(files.empty());
-    const std::vector<Reading>& records = files[0].records;
-    const plot::IncrementalCapacity q =
-        plot::incrementalCapacity(records, plot::chargeAxis(records));
-    ASSERT_TRUE(q.peakVolts);
+    for (const int milliamps : {250, 500}) {
+        SCOPED_TRACE(milliamps);
+        const sim::DeviceOptions options = dischargeAt(milliamps);
+        const std::vector<File> files = job(options, std::to_string(milliamps));
+        ASSERT_FALSE(files.empty());
+        const std::vector<Reading>& records = files[0].records;
+        const plot::IncrementalCapacity q =
+            plot::smoothedCapacity(plot::incrementalCapacity(records, plot::chargeAxis(records)));
+        ASSERT_TRUE(q.peakVolts);
 
-    // The model's own dQ/dV at that current, from its curve: the pack's terminal voltage
-    // against charge, where the charge per volt is within 5 % of its largest.
-    const sim::BatteryParams pack; // 2000 mAh, 6 cells, as the settings give
-    const double capacity = pack.ratedMah * pack.capacityFactor;
-    const double drop = 0.4 * pack.cellResistanceOhm;
-    auto volts = [&](double depth) {
-        return pack.cells * (sim::BatteryModel::cellDischargeVoltage(depth) - drop);
-    };
-    constexpr double kStep = 1e-4; // of the depth
-    double largest = 0;
-    for (double d = kStep; d < 0.9; d += kStep)
-        largest = std::max(largest, kStep * capacity / (volts(d - kStep) - volts(d)));
-    double plateauLow = 1e9, plateauHigh = 0;
-    for (double d = kStep; d < 0.9; d += kStep)
-        if (kStep * capacity / (volts(d - kStep) - volts(d)) >= 0.95 * largest) {
-            plateauLow = std::min(plateauLow, volts(d));
-            plateauHigh = std::max(plateauHigh, volts(d));
+        // The model's own curve at that current: the pack's terminal voltage against the
+        // charge, in fine steps of the depth.
+        const sim::BatteryParams pack; // 2000 mAh, 6 cells, as the settings give
+        const double capacity = pack.ratedMah * pack.capacityFactor;
+        const double drop = milliamps / 1000.0 * pack.cellResistanceOhm;
+        auto volts = [&](double depth) {
+            return pack.cells * (sim::BatteryModel::cellDischargeVoltage(depth) - drop);
+        };
+        constexpr double kStep = 1e-4; // of the depth
+        double largest = 0, peakVolts = 0;
+        for (double d = kStep; d < 0.9; d += kStep) {
+            const double perVolt = kStep * capacity / (volts(d - kStep) - volts(d));
+            if (perVolt > largest) {
+                largest = perVolt;
+                peakVolts = volts(d);
+            }
         }
-    ASSERT_LT(plateauLow, plateauHigh);
-    // Within a reading's resolution of it.
-    EXPECT_GE(*q.peakVolts, plateauLow - sim::kVoltsPerCount);
-    EXPECT_LE(*q.peakVolts, plateauHigh + sim::kVoltsPerCount);
-    // And the peak's height is the model's: a 0.01 V bin holds the charge of the
-    // reading's step, two bins' worth.
-    const double peakHeight =
-        *std::max_element(q.milliampHoursPerVolt.begin(), q.milliampHoursPerVolt.end());
-    EXPECT_NEAR(peakHeight, largest * sim::kVoltsPerCount / plot::kBinVolts,
-                0.12 * largest * sim::kVoltsPerCount / plot::kBinVolts);
-    EXPECT_LT(endVolts(options), plateauLow);
+        // The model's charge smoothed as the bins are: the height the peak must have.
+        auto smoothedModel = [&](double at) {
+            double sum = 0;
+            for (double d = kStep; d < 0.95; d += kStep) {
+                const double x = (volts(d) - at) / plot::kSmoothingVolts;
+                sum += kStep * capacity * std::exp(-0.5 * x * x);
+            }
+            return sum / (plot::kSmoothingVolts * std::sqrt(2 * std::acos(-1.0)));
+        };
+        EXPECT_NEAR(*q.peakVolts, peakVolts, 0.02);
+        EXPECT_LT(endVolts(options), peakVolts);
+
+        const double height =
+            *std::max_element(q.milliampHoursPerVolt.begin(), q.milliampHoursPerVolt.end());
+        EXPECT_NEAR(height, smoothedModel(peakVolts), 0.1 * smoothedModel(peakVolts));
+
+        // No comb: the cycler's reading steps of about 0.0195 V leave 0.01 V bins empty
+        // along the plateau, and the smoothing fills them. Each bin there is the model's,
+        // within what the readings' noise broadens.
+        const plot::IncrementalCapacity raw =
+            plot::incrementalCapacity(records, plot::chargeAxis(records));
+        int emptyRaw = 0;
+        for (std::size_t i = 0; i < raw.milliampHoursPerVolt.size(); ++i)
+            if (std::fabs(raw.binVolts(i) - peakVolts) < 0.15 && raw.milliampHoursPerVolt[i] == 0)
+                ++emptyRaw;
+        EXPECT_GT(emptyRaw, 3);
+        for (std::size_t i = 0; i < q.milliampHoursPerVolt.size(); ++i) {
+            const double at = q.binVolts(i);
+            if (std::fabs(at - peakVolts) < 0.15) {
+                EXPECT_NEAR(q.milliampHoursPerVolt[i], smoothedModel(at), 0.2 * smoothedModel(at))
+                    << at;
+            }
+        }
+    }
 }
 
 TEST_F(SimulatedFiles, TenHealthyDischargesRaiseNoWeakCell)

@@ -46,8 +46,15 @@ TEST(DischargeRecords, TheNextStagesFirstValuesAreNotTheDischarges)
         {"the charge's first values", {{0, 6.10, 398}, {30, 6.03, 398}, {60, 8.36, 199}}, 2},
         {"a current of the other sign", {{0, 6.10, -400}, {30, 6.03, -400}, {60, 6.50, 200}}, 2},
         {"a current no longer read", {{0, 6.10, 400}, {30, 6.03, 400}, {60, 7.20, none}}, 2},
+        // A reading taken as the stage ended: mostly the discharge's current, but the
+        // charge's voltage already lifts the average.
+        {"a reading across the stage's end", {{0, 6.09, 398}, {30, 6.04, 398}, {60, 6.15, 385}}, 2},
+        {"a rise of 0.06 V", {{0, 6.10, 400}, {30, 6.03, 400}, {60, 6.09, 400}}, 2},
         // A rise at the discharge's current is the discharge's (a reading's jitter).
         {"a rise at the same current", {{0, 6.10, 398}, {30, 6.03, 398}, {60, 6.04, 396}}, 3},
+        {"a rise of 0.05 V, the same current",
+         {{0, 6.10, 400}, {30, 6.03, 400}, {60, 6.08, 400}},
+         3},
         // A change of current with the voltage still falling is the discharge's too.
         {"a current step, falling on", {{0, 6.10, 400}, {30, 6.03, 400}, {60, 5.90, 200}}, 3},
         {"one record", {{0, 8.36, 199}}, 1},
@@ -219,7 +226,14 @@ TEST_F(SimulatedJob, TheStatisticsShowThePeakTheWeakCellAndTheEfficiency)
 
 TEST_F(SimulatedJob, TheDischargesLastRecordIsTheChargesFirstAndNotTakenForTheDischarge)
 {
-    for (const double weak : {0.0, 0.5}) {
+    // Whether the stage ends while a reading is taken is the job's timing: the healthy pack's
+    // does, the weak one's ends between two readings.
+    struct Case {
+        double weak;
+        bool readAcrossTheEnd;
+    };
+    for (const Case c : {Case{0.0, true}, Case{0.5, false}}) {
+        const double weak = c.weak;
         SCOPED_TRACE(weak);
         sim::DeviceOptions options;
         if (weak > 0)
@@ -230,20 +244,26 @@ TEST_F(SimulatedJob, TheDischargesLastRecordIsTheChargesFirstAndNotTakenForTheDi
         const std::vector<Reading> charge = readingsOf(files[1]);
         ASSERT_GT(discharge.size(), 100u);
         ASSERT_FALSE(charge.empty());
-        // The capture wrote the charge's values into the discharge's file: the last record
-        // drives the charge's current, well above the discharge's last voltage.
-        ASSERT_EQ(plot::dischargeRecords(discharge), discharge.size() - 1);
-        const Reading& last = discharge.back();
-        EXPECT_NEAR(*last.milliamps, *charge.front().milliamps, 0.5 * *charge.front().milliamps);
-        EXPECT_GT(*last.volts, *discharge[discharge.size() - 2].volts + 0.5);
+        const std::size_t n = discharge.size();
+        if (c.readAcrossTheEnd) {
+            // The capture wrote a reading averaged across the stage's end into the
+            // discharge's file: its current lies between the two stages' and its voltage
+            // rose above the discharge's last.
+            ASSERT_EQ(plot::dischargeRecords(discharge), n - 1);
+            const Reading& last = discharge.back();
+            const Reading& ownLast = discharge[n - 2];
+            EXPECT_LT(*last.milliamps, *ownLast.milliamps);
+            EXPECT_GE(*last.milliamps, *charge.front().milliamps - 4);
+            EXPECT_GT(*last.volts, *ownLast.volts + plot::kStageRiseVolts);
+        } else {
+            ASSERT_EQ(plot::dischargeRecords(discharge), n);
+        }
 
-        // The flag by the discharge's own records only; taking the last for the end voltage
-        // would have hidden the fall.
         plot::CurveStatistics s;
         plot::diagnoseCurve(s, discharge, QFileInfo(files[0]).fileName().toStdString());
         EXPECT_EQ(s.weakCellMah.has_value(), weak > 0);
         // dQ/dV of the discharge's records only: the same peak as without the last one.
-        const std::span<const Reading> own(discharge.data(), discharge.size() - 1);
+        const std::span<const Reading> own(discharge.data(), plot::dischargeRecords(discharge));
         EXPECT_EQ(s.peakVolts,
                   plot::smoothedCapacity(plot::incrementalCapacity(own, plot::chargeAxis(own)))
                       .peakVolts);

@@ -121,7 +121,7 @@ TEST_F(VoltageFileWriterTest, APeriodicJobGivesADischargeAndAChargeFileRecordedE
 
     // The currents as the tool's conversion reports the cycler's counts: 400 mA is 102
     // counts of 3.90625 mA, 398.4 mA; 200 mA is 51 counts, 199.2 mA.
-    EXPECT_EQ(linesOf(result.files[0].path).at(0), "000005, 7.97,398\r");
+    EXPECT_EQ(linesOf(result.files[0].path).at(0), "000005, 7.91,398\r");
     EXPECT_EQ(linesOf(result.files[1].path).at(1).substr(12), ",199\r");
 
     double measured[2] = {0, 0};
