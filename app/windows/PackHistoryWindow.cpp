@@ -322,7 +322,7 @@ void PackHistoryWindow::diagnose()
 void PackHistoryWindow::diagnosed(unsigned long long generation,
                                   std::vector<packs::TestDiagnosis> found)
 {
-    if (generation != generation_ || found.size() != tests_.size())
+    if (generation != generation_)
         return;
     diagnosing_ = false;
     diagnoses_ = std::move(found);
