@@ -81,7 +81,10 @@ public:
     void drawData();
     void setReadout(ChartView::Readout readout);
     // See ChartView::setSeriesColours.
-    void setSeriesColours(std::vector<QColor> colours) { view_->setSeriesColours(std::move(colours)); }
+    void setSeriesColours(std::vector<QColor> colours)
+    {
+        view_->setSeriesColours(std::move(colours));
+    }
     void setTitle(int index, const QString& text);
     void setSeriesLegend(int series, const QString& text) { model_.setSeriesLegend(series, text); }
     void setSeriesName(int series, const QString& text) { model_.setSeriesName(series, text); }

@@ -220,7 +220,10 @@ public:
     void plotVoltFile(const QString& file);
     // A read of `file` for a curve on a worker, owned by `owner`, as a plot's is: cancelled
     // when the program ends, its end handed on after a running exchange.
-    CurveRead* readCurve(const QString& file, QObject* owner) { return startCurveRead(file, owner); }
+    CurveRead* readCurve(const QString& file, QObject* owner)
+    {
+        return startCurveRead(file, owner);
+    }
     // Files read already, in one new graph window on `axis`, its curves in `colours` and
     // `title` above the chart, shown; none when they could not be plotted (said).
     TGraph_Form* plotScans(const QStringList& files, std::vector<CurveScan> scans,

@@ -430,10 +430,10 @@ void PackHistoryWindow::showAllDischargesButton()
     Plot_All_Discharges_Button->setToolTip(
         overlay_ ? QStringLiteral("Reading the discharges' voltage files")
         : any    ? QStringLiteral("Plot the pack's whole discharges (the %1 newest) in one graph "
-                                  "window against the charge delivered, oldest light blue to "
-                                  "newest dark violet")
+                                     "window against the charge delivered, oldest light blue to "
+                                     "newest dark violet")
                     .arg(kMostDischarges)
-                 : QStringLiteral("No whole discharge of this pack is stored: nothing to plot"));
+              : QStringLiteral("No whole discharge of this pack is stored: nothing to plot"));
 }
 
 void PackHistoryWindow::allDischargesClick()

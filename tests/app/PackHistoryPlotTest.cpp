@@ -201,8 +201,8 @@ protected:
     TGraph_Form* plotAll(PackHistoryWindow* w)
     {
         QTest::mouseClick(w->Plot_All_Discharges_Button, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([w] { return w->Plot_All_Discharges_Button->isEnabled(); },
-                                    30000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([w] { return w->Plot_All_Discharges_Button->isEnabled(); }, 30000));
         waitForCurveReads();
         const auto graphs = graphWindows();
         return graphs.size() == 1 ? graphs[0] : nullptr;
@@ -296,8 +296,8 @@ TEST_F(PackHistoryPlotTest, ElevenDischargesGiveTheTenNewestAndSaySo)
     ASSERT_NE(graph, nullptr);
     EXPECT_EQ(shown(graph), filesOf(discharges).mid(1));
     EXPECT_EQ(pens(graph).size(), 10u);
-    EXPECT_TRUE(graph->Graph1->model().title(2).contains(
-        QStringLiteral("the 10 newest of 11 discharges")))
+    EXPECT_TRUE(
+        graph->Graph1->model().title(2).contains(QStringLiteral("the 10 newest of 11 discharges")))
         << graph->Graph1->model().title(2).toStdString();
     EXPECT_TRUE(prompts().messages.empty());
 }
@@ -314,9 +314,9 @@ TEST_F(PackHistoryPlotTest, AFileGoneIsLeftOutAndSaidOnce)
     EXPECT_EQ(shown(graph), (QStringList{discharges[0].filePath, discharges[2].filePath}));
     EXPECT_EQ(graph->axis(), ChartAxis::Charge);
     ASSERT_EQ(prompts().messages.size(), 1u);
-    EXPECT_NE(prompts().messages[0].find(
-                  QDir::toNativeSeparators(discharges[1].filePath).toStdString()),
-              std::string::npos)
+    EXPECT_NE(
+        prompts().messages[0].find(QDir::toNativeSeparators(discharges[1].filePath).toStdString()),
+        std::string::npos)
         << prompts().messages[0];
 }
 
@@ -327,7 +327,8 @@ TEST_F(PackHistoryPlotTest, WithoutADischargeTheButtonIsGreyedAndSaysWhy)
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->Tests_Table->rowCount(), 1);
     EXPECT_FALSE(w->Plot_All_Discharges_Button->isEnabled());
-    EXPECT_TRUE(w->Plot_All_Discharges_Button->toolTip().contains(QStringLiteral("No whole discharge")))
+    EXPECT_TRUE(
+        w->Plot_All_Discharges_Button->toolTip().contains(QStringLiteral("No whole discharge")))
         << w->Plot_All_Discharges_Button->toolTip().toStdString();
     QTest::mouseClick(w->Plot_All_Discharges_Button, Qt::LeftButton);
     waitForCurveReads();
@@ -402,7 +403,8 @@ TEST_F(PackHistoryPlotTest, TheTableIsShownBeforeTheWeakCellIsRead)
     gate.open();
     ASSERT_NO_FATAL_FAILURE(waitForDiagnoses(w));
     const QString flagged = diagnosisCell(w, job[0]);
-    EXPECT_TRUE(flagged.startsWith(QString::fromStdString(plot::weakCellText(*figures->weakCellMah))))
+    EXPECT_TRUE(
+        flagged.startsWith(QString::fromStdString(plot::weakCellText(*figures->weakCellMah))))
         << flagged.toStdString();
     EXPECT_FALSE(flagged.contains(QChar(0x2026)));
     EXPECT_EQ(diagnosisCell(w, job[1]), QString()) << "a charge has neither";
