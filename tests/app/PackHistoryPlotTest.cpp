@@ -281,9 +281,16 @@ TEST_F(PackHistoryPlotTest, PlotsTheDischargesOnTheChargeAxisOldestToNewestDarke
         QCPPainter painter(&image);
         graph->Graph1->drawTo(painter);
     }
-    for (const QColor& c : colours)
-        EXPECT_GT(simtest::pixelsNear(image, c, 2), 50) << c.name().toStdString();
-    EXPECT_EQ(simtest::pixelsNear(image, ChartView::paletteColour(0), 2), 0) << "no red";
+    // "Save Image..." as well.
+    const QString saved = dir.filePath(QStringLiteral("overlay.png"));
+    ASSERT_EQ(graph->Graph1->view()->saveImage(saved), QString());
+    const QImage png(saved);
+    ASSERT_FALSE(png.isNull());
+    for (const QImage* drawn : {&image, &png}) {
+        for (const QColor& c : colours)
+            EXPECT_GT(simtest::pixelsNear(*drawn, c, 2), 50) << c.name().toStdString();
+        EXPECT_EQ(simtest::pixelsNear(*drawn, ChartView::paletteColour(0), 2), 0) << "no red";
+    }
 }
 
 TEST_F(PackHistoryPlotTest, ElevenDischargesGiveTheTenNewestAndSaySo)
