@@ -286,7 +286,7 @@ TEST_F(PackHistoryPlotTest, PlotsTheDischargesOnTheChargeAxisOldestToNewestDarke
     ASSERT_EQ(graph->Graph1->view()->saveImage(saved), QString());
     const QImage png(saved);
     ASSERT_FALSE(png.isNull());
-    for (const QImage* drawn : {&image, &png}) {
+    for (const QImage* drawn : {static_cast<const QImage*>(&image), &png}) {
         for (const QColor& c : colours)
             EXPECT_GT(simtest::pixelsNear(*drawn, c, 2), 50) << c.name().toStdString();
         EXPECT_EQ(simtest::pixelsNear(*drawn, ChartView::paletteColour(0), 2), 0) << "no red";
