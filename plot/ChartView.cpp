@@ -104,6 +104,24 @@ QColor ChartView::paletteColour(int series)
     return kPalette[static_cast<std::size_t>(series) % kPalette.size()];
 }
 
+void ChartView::setSeriesColours(std::vector<QColor> colours)
+{
+    colours_ = std::move(colours);
+    for (std::size_t s = 0; s < shown_.size(); ++s)
+        if (QCPGraph* g = shown_[s].graph)
+            g->setPen(QPen(seriesColour(static_cast<int>(s)), std::max(model_.lineWidth(), 1)));
+    if (isVisible())
+        replot();
+    else
+        stale_ = true;
+}
+
+QColor ChartView::seriesColour(int series) const
+{
+    const auto s = static_cast<std::size_t>(series);
+    return s < colours_.size() ? colours_[s] : paletteColour(series);
+}
+
 void ChartView::drawData()
 {
     // Only the series changed since the last handover are rebuilt; the engine keeps the
@@ -172,7 +190,7 @@ void ChartView::drawData()
             continue;
         xHigh = std::max(xHigh, shown.xHigh);
         xLow = std::min(xLow.value_or(shown.xLow), shown.xLow);
-        g->setPen(QPen(paletteColour(static_cast<int>(s)), std::max(model_.lineWidth(), 1)));
+        g->setPen(QPen(seriesColour(static_cast<int>(s)), std::max(model_.lineWidth(), 1)));
         const QString text = model_.seriesLegend(static_cast<int>(s));
         g->setName(text);
         if (text.isEmpty())

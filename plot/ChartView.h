@@ -42,6 +42,11 @@ public:
 
     // The ten curves' colours, red first.
     static QColor paletteColour(int series);
+    // The series' own colours, first series first (a scale that tells the curves' order);
+    // the palette's for the series beyond them, and for all of them when empty. Kept for
+    // every later drawing: another view of the curves, an image, a report.
+    void setSeriesColours(std::vector<QColor> colours);
+    QColor seriesColour(int series) const;
     // Back to the axis ranges the program set, after the user zoomed or panned.
     void resetView();
     // True while the view is the one resetView() gives.
@@ -96,4 +101,5 @@ private:
     // Changed while hidden: drawn afresh when next painted or rendered.
     bool stale_ = false;
     Readout readout_;
+    std::vector<QColor> colours_;
 };

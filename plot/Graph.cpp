@@ -9,6 +9,7 @@
 #include "ReadProgress.h"
 #include "TChartfx.h"
 #include "VoltageRecords.h"
+#include "WorkingCopies.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -699,4 +700,24 @@ void TGraph_Form::showEvent(QShowEvent* event)
             move(frame.topLeft());
         }
     }
+}
+
+bool TGraph_Form::plotScans(const QStringList& files, std::vector<CurveScan> scans)
+{
+    if (files.isEmpty() || static_cast<std::size_t>(files.size()) != scans.size())
+        return false;
+    bool all = plotScan(files[0], std::move(scans[0]));
+    std::size_t i = 1;
+    for (; all && i < scans.size(); ++i)
+        all = addCurveScan(files[static_cast<qsizetype>(i)], std::move(scans[i]));
+    // What was read and is not plotted leaves no working copy behind.
+    for (; i < scans.size(); ++i)
+        if (!scans[i].copy.isEmpty() && services_.copies)
+            services_.copies->deleteCopy(scans[i].copy);
+    return all;
+}
+
+void TGraph_Form::setCurveColours(std::vector<QColor> colours)
+{
+    Graph1->setSeriesColours(std::move(colours));
 }

@@ -96,6 +96,11 @@ public:
     // The same steps from a file read already.
     bool plotScan(const QString& file, CurveScan c);
     bool addCurveScan(const QString& file, CurveScan c);
+    // Several files read already, in order: the first plotted and each further one added, as
+    // plotScan and addCurveScan do. False, said, when one of them could not be.
+    bool plotScans(const QStringList& files, std::vector<CurveScan> scans);
+    // The curves' own colours, first curve first: see ChartView::setSeriesColours.
+    void setCurveColours(std::vector<QColor> colours);
 
     // The added curve's file read on a worker, until its curve is added or it is cancelled;
     // the button and the window's close wait for it.

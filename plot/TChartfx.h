@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QCPPainter;
 class QMenu;
@@ -78,6 +80,11 @@ public:
     // What the model holds, drawn now (data closed).
     void drawData();
     void setReadout(ChartView::Readout readout);
+    // See ChartView::setSeriesColours.
+    void setSeriesColours(std::vector<QColor> colours)
+    {
+        view_->setSeriesColours(std::move(colours));
+    }
     void setTitle(int index, const QString& text);
     void setSeriesLegend(int series, const QString& text) { model_.setSeriesLegend(series, text); }
     void setSeriesName(int series, const QString& text) { model_.setSeriesName(series, text); }

@@ -32,25 +32,39 @@ Result<PackTest> measureFile(const QString& path, records::Sha256Engine engine)
 
 namespace {
 
-// The weak-cell flag of a stored file by its SHA-256 (none: not flagged); a file that could
-// not be read is not kept, so it is looked at again once it is back.
+// The weak-cell flags of the files read, by their SHA-256 (none: not flagged). The history
+// windows' workers read files at once, so every look and change holds the lock.
+QMutex knownMutex;
+std::map<QString, std::optional<double>> knownWeakCells;
+
+std::optional<std::optional<double>> knownWeakCell(const QString& sha256)
+{
+    const QMutexLocker lock(&knownMutex);
+    if (const auto it = knownWeakCells.find(sha256); it != knownWeakCells.end())
+        return it->second;
+    return std::nullopt;
+}
+
+// A discharge with its bytes stored: its file tells its weak cell.
+bool flaggable(const PackTest& test)
+{
+    return test.stage == QLatin1String("Dsch") && !test.sha256.isEmpty();
+}
+
+// The weak-cell flag of a stored file; a file that could not be read is not kept, so it is
+// looked at again once it is back.
 std::optional<std::optional<double>> weakCellOfStoredFile(const PackTest& test)
 {
-    static QMutex mutex;
-    static std::map<QString, std::optional<double>> known;
-    {
-        const QMutexLocker lock(&mutex);
-        if (const auto it = known.find(test.sha256); it != known.end())
-            return it->second;
-    }
+    if (const auto known = knownWeakCell(test.sha256))
+        return known;
     QString error;
     records::Sha256 hash(records::fastestSha256Engine());
     const auto statistics = curveStatisticsOfFile(test.filePath, &error,
                                                   [&](std::string_view bytes) { hash.add(bytes); });
     if (!statistics || hash.hex() != test.sha256)
         return std::nullopt;
-    const QMutexLocker lock(&mutex);
-    known[test.sha256] = statistics->weakCellMah;
+    const QMutexLocker lock(&knownMutex);
+    knownWeakCells[test.sha256] = statistics->weakCellMah;
     return statistics->weakCellMah;
 }
 
@@ -68,17 +82,53 @@ std::vector<std::optional<double>> efficienciesOf(const std::vector<PackTest>& t
     return plot::chargeEfficiencies(named);
 }
 
-std::vector<TestDiagnosis> diagnosesOf(const std::vector<PackTest>& tests)
+std::vector<TestDiagnosis> diagnosesOf(const std::vector<PackTest>& tests,
+                                       const std::function<void()>& beforeFile)
 {
     std::vector<TestDiagnosis> out(tests.size());
     const std::vector<std::optional<double>> efficiency = efficienciesOf(tests);
     for (std::size_t i = 0; i < tests.size(); ++i) {
         out[i].efficiencyPercent = efficiency[i];
-        if (tests[i].stage == QLatin1String("Dsch") && !tests[i].sha256.isEmpty())
-            if (const auto weak = weakCellOfStoredFile(tests[i]))
-                out[i].weakCellMah = *weak;
+        if (!flaggable(tests[i]))
+            continue;
+        if (beforeFile && !knownWeakCell(tests[i].sha256))
+            beforeFile();
+        if (const auto weak = weakCellOfStoredFile(tests[i]))
+            out[i].weakCellMah = *weak;
     }
     return out;
+}
+
+std::vector<TestDiagnosis> knownDiagnosesOf(const std::vector<PackTest>& tests,
+                                            std::vector<bool>* toRead)
+{
+    std::vector<TestDiagnosis> out(tests.size());
+    const std::vector<std::optional<double>> efficiency = efficienciesOf(tests);
+    if (toRead)
+        toRead->assign(tests.size(), false);
+    for (std::size_t i = 0; i < tests.size(); ++i) {
+        out[i].efficiencyPercent = efficiency[i];
+        if (!flaggable(tests[i]))
+            continue;
+        if (const auto weak = knownWeakCell(tests[i].sha256))
+            out[i].weakCellMah = *weak;
+        else if (toRead)
+            (*toRead)[i] = true;
+    }
+    return out;
+}
+
+std::vector<std::size_t> wholeDischargesOf(const std::vector<PackTest>& tests)
+{
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < tests.size(); ++i)
+        if (tests[i].stage == QLatin1String("Dsch") && tests[i].whole)
+            found.push_back(i);
+    // Oldest first; one start keeps the store's order.
+    std::stable_sort(found.begin(), found.end(), [&tests](std::size_t a, std::size_t b) {
+        return tests[a].start < tests[b].start;
+    });
+    return found;
 }
 
 QString diagnosisText(const TestDiagnosis& d)

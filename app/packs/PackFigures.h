@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -65,8 +67,16 @@ struct TestDiagnosis {
 // For each of `tests`: the efficiency from the stored figures, the weak-cell flag from the
 // test's file when it can still be read and holds the bytes stored (by SHA-256; a file gone or
 // changed: not known). A file's diagnosis is kept by its SHA-256, so a window loaded again
-// reads no file twice.
-std::vector<TestDiagnosis> diagnosesOf(const std::vector<records::PackTest>& tests);
+// reads no file twice. Any thread; `beforeFile` is called before each file is read (tests
+// hold the read there).
+std::vector<TestDiagnosis> diagnosesOf(const std::vector<records::PackTest>& tests,
+                                       const std::function<void()>& beforeFile = {});
+// What diagnosesOf gives without reading a file: every efficiency, and the flags of the files
+// read before. `toRead`, when given, says for each test whether its file is still to be read.
+std::vector<TestDiagnosis> knownDiagnosesOf(const std::vector<records::PackTest>& tests,
+                                            std::vector<bool>* toRead = nullptr);
+// The indexes in `tests` of the whole discharges, oldest first.
+std::vector<std::size_t> wholeDischargesOf(const std::vector<records::PackTest>& tests);
 // For each of `tests`, by their stored figures, the efficiency of a discharge whose charge is
 // among them.
 std::vector<std::optional<double>> efficienciesOf(const std::vector<records::PackTest>& tests);

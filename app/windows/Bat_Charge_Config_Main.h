@@ -10,6 +10,7 @@
 #include "Settings.h"
 #include "TestReport.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,6 +22,7 @@
 
 class CurveRead;
 struct CurveScan;
+enum class ChartAxis;
 class Hints;
 class QCheckBox;
 class QComboBox;
@@ -216,6 +218,18 @@ public:
     // What the plot does once a file is chosen: from a pack's history too. Ignored while a
     // plot's read runs.
     void plotVoltFile(const QString& file);
+    // A read of `file` for a curve on a worker, owned by `owner`, as a plot's is: cancelled
+    // when the program ends, its end handed on after a running exchange.
+    CurveRead* readCurve(const QString& file, QObject* owner)
+    {
+        return startCurveRead(file, owner);
+    }
+    // Files read already, in one new graph window on `axis`, its curves in `colours` and
+    // `title` above the chart, shown; none when they could not be plotted (said).
+    TGraph_Form* plotScans(const QStringList& files, std::vector<CurveScan> scans,
+                           std::vector<QColor> colours, ChartAxis axis, const QString& title);
+    // Reads that are not plotted after all: their working copies deleted.
+    void dropScans(std::vector<CurveScan>& scans);
     // The reads of plots and added curves not yet ended; the plot's progress, shown while
     // its read takes longer than half a second.
     std::vector<CurveRead*> curveReads() const;

@@ -237,6 +237,31 @@ void TMain_Form::plotReadEnded(const QString& file, CurveScan scan)
     graph->show();
 }
 
+TGraph_Form* TMain_Form::plotScans(const QStringList& files, std::vector<CurveScan> scans,
+                                   std::vector<QColor> colours, ChartAxis axis,
+                                   const QString& title)
+{
+    TGraph_Form* previous = app_.Graph;
+    TGraph_Form* graph = newGraphWindow();
+    if (!graph->plotScans(files, std::move(scans))) {
+        discardGraphWindow(graph, previous);
+        return nullptr;
+    }
+    graph->setCurveColours(std::move(colours));
+    graph->showAxis(axis);
+    graph->Graph1->setTitle(2, title);
+    graph->show();
+    return graph;
+}
+
+void TMain_Form::dropScans(std::vector<CurveScan>& scans)
+{
+    for (const CurveScan& scan : scans)
+        if (!scan.copy.isEmpty())
+            workingCopies_.deleteCopy(scan.copy);
+    scans.clear();
+}
+
 void TMain_Form::afterReads(std::function<void()> then)
 {
     for (CurveRead* read : curveReads())

@@ -1,10 +1,12 @@
 #include "PackHistoryWindow.h"
 
 #include "Bat_Charge_Config_Main.h"
+#include "CurveRead.h"
 #include "Graph.h"
 #include "PackEditDialog.h"
 #include "PackReport.h"
 #include "PackStore.h"
+#include "ReadProgress.h"
 
 #include <qcustomplot.h>
 
@@ -15,11 +17,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
@@ -57,7 +63,34 @@ QCPGraph* pointsGraph(QCustomPlot* chart, const QString& name, QCPScatterStyle s
     return g;
 }
 
+// The ends of the discharges' colour scale: light blue, readable on white, to dark violet.
+const QColor kOldestDischarge(120, 180, 230);
+const QColor kNewestDischarge(45, 0, 110);
+
+const QChar kEllipsis(0x2026);
+
 } // namespace
+
+struct PackHistoryWindow::Mailbox {
+    QMutex mutex;
+    PackHistoryWindow* window = nullptr; // none once the window is going
+};
+
+std::vector<QColor> PackHistoryWindow::dischargeColours(int count)
+{
+    // Straight across in RGB: the lightness falls evenly from one end to the other.
+    std::vector<QColor> colours;
+    for (int i = 0; i < count; ++i) {
+        const double t = count > 1 ? double(i) / (count - 1) : 1.0;
+        const auto mix = [t](int from, int to) {
+            return static_cast<int>(std::lround(from + (to - from) * t));
+        };
+        colours.emplace_back(mix(kOldestDischarge.red(), kNewestDischarge.red()),
+                             mix(kOldestDischarge.green(), kNewestDischarge.green()),
+                             mix(kOldestDischarge.blue(), kNewestDischarge.blue()));
+    }
+    return colours;
+}
 
 PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     : QWidget(nullptr), form_(form), pack_(std::move(pack))
@@ -76,12 +109,34 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     layout->addWidget(Chart, 3);
     layout->addWidget(Outlook_Label);
     buildTable();
+    auto* testsBar = new QHBoxLayout;
+    testsBar->addWidget(new QLabel(QStringLiteral("Tests:")));
+    testsBar->addStretch();
+    testsBar->addWidget(dischargesProgress_);
+    testsBar->addWidget(Plot_All_Discharges_Button);
+    layout->addLayout(testsBar);
     layout->addWidget(Tests_Table, 2);
     layout->addWidget(new QLabel(QStringLiteral("Reports:")));
     layout->addWidget(Reports_Table, 1);
 
     connect(Edit_Button, &QPushButton::clicked, this, &PackHistoryWindow::editClick);
     connect(Retire_Button, &QPushButton::clicked, this, &PackHistoryWindow::retireClick);
+    connect(Plot_All_Discharges_Button, &QPushButton::clicked, this,
+            &PackHistoryWindow::allDischargesClick);
+    mailbox_ = std::make_shared<Mailbox>();
+    mailbox_->window = this;
+}
+
+PackHistoryWindow::~PackHistoryWindow()
+{
+    {
+        // A diagnosis worker that ends from now on posts nothing to this window.
+        const QMutexLocker lock(&mailbox_->mutex);
+        mailbox_->window = nullptr;
+    }
+    // A read still running is cancelled with its object, a child; what was read is dropped.
+    if (overlay_)
+        form_.dropScans(overlay_->scans);
 }
 
 QHBoxLayout* PackHistoryWindow::buildRecord()
@@ -183,6 +238,16 @@ void PackHistoryWindow::buildTable()
     Tests_Table->horizontalHeader()->setSectionResizeMode(packs::DiagnosisColumn,
                                                           QHeaderView::Stretch);
 
+    Plot_All_Discharges_Button = new QPushButton(QStringLiteral("Plot All Discharges"));
+    Plot_All_Discharges_Button->setObjectName(QStringLiteral("Plot_All_Discharges_Button"));
+    Plot_All_Discharges_Button->setEnabled(false);
+    dischargesProgress_ = new ReadProgress(this);
+    dischargesProgress_->setFixedSize(320, 26);
+    dischargesProgress_->cancelled = [this] {
+        if (dischargesRead_)
+            dischargesRead_->cancel();
+    };
+
     Reports_Table = new QTableWidget(0, kReprintColumn + 1);
     Reports_Table->setObjectName(QStringLiteral("Reports_Table"));
     Reports_Table->setHorizontalHeaderLabels(
@@ -219,14 +284,69 @@ bool PackHistoryWindow::load(const records::Pack& pack)
     }
     pack_ = pack;
     tests_ = std::move(tests.value());
-    diagnoses_ = packs::diagnosesOf(tests_);
+    // The flags of files not read yet come from a worker; a result of an earlier load is
+    // dropped.
+    ++generation_;
+    diagnoses_ = packs::knownDiagnosesOf(tests_, &toDiagnose_);
     reports_ = std::move(reports.value());
     chart_ = packs::historyChartOf(tests_, packs::outlookOf(tests_));
     showRecord();
     showTests();
     showReports();
     drawChart();
+    diagnose();
     return true;
+}
+
+void PackHistoryWindow::diagnose()
+{
+    diagnosing_ = std::find(toDiagnose_.begin(), toDiagnose_.end(), true) != toDiagnose_.end();
+    if (!diagnosing_)
+        return;
+    // The worker has copies of what it needs and never touches the window: it posts its
+    // result to the window while the window lives, under the mailbox's lock.
+    QThreadPool::globalInstance()->start([mailbox = mailbox_, generation = generation_,
+                                          tests = tests_, hold = form_.beforeReadChunk] {
+        std::vector<packs::TestDiagnosis> found = packs::diagnosesOf(tests, hold);
+        const QMutexLocker lock(&mailbox->mutex);
+        if (PackHistoryWindow* w = mailbox->window)
+            QMetaObject::invokeMethod(
+                w,
+                [w, generation, found = std::move(found)]() mutable {
+                    w->diagnosed(generation, std::move(found));
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void PackHistoryWindow::diagnosed(unsigned long long generation,
+                                  std::vector<packs::TestDiagnosis> found)
+{
+    if (generation != generation_)
+        return;
+    diagnosing_ = false;
+    diagnoses_ = std::move(found);
+    toDiagnose_.assign(tests_.size(), false);
+    for (int row = 0; row < Tests_Table->rowCount(); ++row)
+        showDiagnosis(row);
+}
+
+void PackHistoryWindow::showDiagnosis(int row)
+{
+    const auto r = static_cast<std::size_t>(row);
+    QTableWidgetItem* item = Tests_Table->item(row, packs::DiagnosisColumn);
+    if (!item || r >= diagnoses_.size())
+        return;
+    QString text = packs::diagnosisText(diagnoses_[r]);
+    if (r < toDiagnose_.size() && toDiagnose_[r]) {
+        // The efficiency is known at once; the flag once its file is read.
+        text = text.isEmpty() ? QString(kEllipsis) : text + QLatin1Char(' ') + kEllipsis;
+        item->setText(text);
+        item->setToolTip(QStringLiteral("Reading the test's file for the weak-cell flag"));
+        return;
+    }
+    item->setText(text);
+    item->setToolTip(text);
 }
 
 bool PackHistoryWindow::reload()
@@ -297,8 +417,110 @@ void PackHistoryWindow::showTests()
         plot->setToolTip(QStringLiteral("Plot this test's voltage file"));
         connect(plot, &QPushButton::clicked, this, [this, row] { plotRow(row); });
         Tests_Table->setCellWidget(row, kPlotColumn, plot);
+        showDiagnosis(row);
     }
     Tests_Table->resizeColumnsToContents();
+    showAllDischargesButton();
+}
+
+void PackHistoryWindow::showAllDischargesButton()
+{
+    const bool any = !packs::wholeDischargesOf(tests_).empty();
+    Plot_All_Discharges_Button->setEnabled(any && !overlay_);
+    Plot_All_Discharges_Button->setToolTip(
+        overlay_ ? QStringLiteral("Reading the discharges' voltage files")
+        : any    ? QStringLiteral("Plot the pack's whole discharges (the %1 newest) in one graph "
+                                     "window against the charge delivered, oldest light blue to "
+                                     "newest dark violet")
+                    .arg(kMostDischarges)
+              : QStringLiteral("No whole discharge of this pack is stored: nothing to plot"));
+}
+
+void PackHistoryWindow::allDischargesClick()
+{
+    if (overlay_)
+        return; // the button is disabled meanwhile
+    auto o = std::make_unique<Overlay>();
+    QStringList there;
+    for (const std::size_t i : packs::wholeDischargesOf(tests_)) {
+        const QString& file = tests_[i].filePath;
+        (QFileInfo(file).isFile() ? there : o->leftOut) << file;
+    }
+    const auto all = static_cast<int>(there.size());
+    o->files = there.mid(std::max(0, all - kMostDischarges));
+    o->title = all > kMostDischarges
+                   ? QStringLiteral("%1: the %2 newest of %3 discharges, oldest lightest")
+                         .arg(pack_.serial)
+                         .arg(kMostDischarges)
+                         .arg(all)
+                   : QStringLiteral("%1: %2 discharge%3, oldest lightest")
+                         .arg(pack_.serial)
+                         .arg(all)
+                         .arg(all == 1 ? QString() : QStringLiteral("s"));
+    overlay_ = std::move(o);
+    showAllDischargesButton();
+    readNextDischarge();
+}
+
+void PackHistoryWindow::readNextDischarge()
+{
+    Overlay& o = *overlay_;
+    const qsizetype next = o.plotted.size() + static_cast<qsizetype>(o.skipped);
+    if (next >= o.files.size()) {
+        dischargesEnded(false);
+        return;
+    }
+    dischargesRead_ = form_.readCurve(o.files[next], this);
+    dischargesRead_->progress = [this] { dischargesProgress_->showRead(*dischargesRead_); };
+    dischargesRead_->finished = [this](CurveScan scan) { dischargeRead(std::move(scan)); };
+}
+
+void PackHistoryWindow::dischargeRead(CurveScan scan)
+{
+    const QString file = dischargesRead_->file();
+    dischargesRead_->deleteLater();
+    dischargesRead_ = nullptr;
+    if (scan.cancelled) {
+        dischargesEnded(true);
+        return;
+    }
+    if (!scan.failure.isEmpty()) {
+        // Gone or changed since the click: left out, and said with the others.
+        ++overlay_->skipped;
+        overlay_->leftOut << file;
+    } else {
+        overlay_->plotted << file;
+        overlay_->scans.push_back(std::move(scan));
+    }
+    readNextDischarge();
+}
+
+void PackHistoryWindow::dischargesEnded(bool cancelled)
+{
+    const std::unique_ptr<Overlay> o = std::move(overlay_);
+    dischargesProgress_->hide();
+    showAllDischargesButton();
+    if (cancelled) {
+        // Nothing half-made: no window of some of the curves.
+        form_.dropScans(o->scans);
+        return;
+    }
+    QStringList gone;
+    for (const QString& file : o->leftOut)
+        gone << QDir::toNativeSeparators(file);
+    if (o->scans.empty()) {
+        tell(QStringLiteral("None of the pack's discharges can be plotted: the voltage files "
+                            "are gone or cannot be read:\n%1")
+                 .arg(gone.join(QLatin1Char('\n'))));
+        return;
+    }
+    const auto count = static_cast<int>(o->plotted.size());
+    form_.plotScans(o->plotted, std::move(o->scans), dischargeColours(count), ChartAxis::Charge,
+                    o->title);
+    if (!gone.isEmpty())
+        tell(QStringLiteral("These discharges are left out of the plot: their voltage files are "
+                            "gone or cannot be read:\n%1")
+                 .arg(gone.join(QLatin1Char('\n'))));
 }
 
 void PackHistoryWindow::showReports()

@@ -375,6 +375,8 @@ TEST_F(PackHistoryWindowTest, EachTestSaysItsWeakCellAndItsEfficiency)
 
     PackHistoryWindow* w = show(QStringLiteral("RAD-0042"));
     ASSERT_NE(w, nullptr);
+    // The flags are read on a worker, the table shown meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->diagnosing(); }, 30000));
     ASSERT_EQ(w->Tests_Table->rowCount(), 4);
     std::map<QString, int> rowOf;
     for (int row = 0; row < 4; ++row)
