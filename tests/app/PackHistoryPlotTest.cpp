@@ -205,7 +205,11 @@ protected:
             QTest::qWaitFor([w] { return w->Plot_All_Discharges_Button->isEnabled(); }, 30000));
         waitForCurveReads();
         const auto graphs = graphWindows();
-        return graphs.size() == 1 ? graphs[0] : nullptr;
+        if (graphs.size() != 1)
+            return nullptr;
+        // The charge axis's points are made on the graph window's worker.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !graphs[0]->makingView(); }, 30000));
+        return graphs[0];
     }
     QString diagnosisCell(PackHistoryWindow* w, const PackTest& t)
     {
