@@ -101,12 +101,12 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     setAttribute(Qt::WA_DeleteOnClose);
     // The program ends with its main window, whatever histories are open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(820, 660);
+    resize(980, 660);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buildRecord());
     buildChart();
-    layout->addWidget(Chart, 3);
+    layout->addWidget(Chart, 2);
     layout->addWidget(Outlook_Label);
     buildTable();
     auto* testsBar = new QHBoxLayout;
@@ -115,7 +115,7 @@ PackHistoryWindow::PackHistoryWindow(TMain_Form& form, records::Pack pack)
     testsBar->addWidget(dischargesProgress_);
     testsBar->addWidget(Plot_All_Discharges_Button);
     layout->addLayout(testsBar);
-    layout->addWidget(Tests_Table, 2);
+    layout->addWidget(Tests_Table, 3);
     layout->addWidget(new QLabel(QStringLiteral("Reports:")));
     layout->addWidget(Reports_Table, 1);
 
@@ -199,7 +199,7 @@ void PackHistoryWindow::buildChart()
 {
     Chart = new QCustomPlot;
     Chart->setObjectName(QStringLiteral("History_Chart"));
-    Chart->setMinimumHeight(260);
+    Chart->setMinimumHeight(200);
     Chart->setToolTip(QString::fromLatin1(kMethod));
     // Ticks read "80" and "2026-05-01" whatever the locale, as the program's figures do.
     QLocale numbers = QLocale::c();
@@ -258,6 +258,9 @@ void PackHistoryWindow::buildTable()
     Reports_Table->verticalHeader()->setDefaultSectionSize(24);
     Reports_Table->setMinimumHeight(24 * 3 +
                                     Reports_Table->horizontalHeader()->sizeHint().height());
+    // The tests are what the window is opened for: a few of them are always in sight.
+    Tests_Table->setMinimumHeight(Tests_Table->verticalHeader()->defaultSectionSize() * 5 +
+                                  Tests_Table->horizontalHeader()->sizeHint().height());
 }
 
 void PackHistoryWindow::tell(const QString& text)
