@@ -97,22 +97,12 @@ private:
 
 std::vector<TGraph_Form*> graphWindows()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    std::vector<TGraph_Form*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* g = qobject_cast<TGraph_Form*>(w); g && g->isVisible())
-            found.push_back(g);
-    return found;
+    return simtest::shownWindows<TGraph_Form>();
 }
 
 std::vector<PackHistoryWindow*> historyWindows()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    std::vector<PackHistoryWindow*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* h = qobject_cast<PackHistoryWindow*>(w); h && h->isVisible())
-            found.push_back(h);
-    return found;
+    return simtest::shownWindows<PackHistoryWindow>();
 }
 
 // How dark a colour reads on white: its luma.

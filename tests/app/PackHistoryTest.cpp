@@ -215,12 +215,7 @@ std::string records(int n)
 
 std::vector<PackHistoryWindow*> historyWindows()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    std::vector<PackHistoryWindow*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* h = qobject_cast<PackHistoryWindow*>(w); h && h->isVisible())
-            found.push_back(h);
-    return found;
+    return simtest::shownWindows<PackHistoryWindow>();
 }
 
 class PackHistoryWindowTest : public simtest::SimWindowTest {

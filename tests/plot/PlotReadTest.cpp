@@ -47,12 +47,7 @@ std::string records(int n, double from, const char* current = "500")
 
 std::vector<TGraph_Form*> graphWindows()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    std::vector<TGraph_Form*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* g = qobject_cast<TGraph_Form*>(w); g && g->isVisible())
-            found.push_back(g);
-    return found;
+    return simtest::shownWindows<TGraph_Form>();
 }
 
 // Holds every read at its next chunk until released. Shared with the hook, so that a worker

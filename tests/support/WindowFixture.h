@@ -5,8 +5,11 @@
 #include "Bat_Charge_Config_Main.h"
 #include "CyclerApplication.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,17 @@ void expectJobListsOfMode(const TMain_Form& form, int cycleMode);
 
 // Hides any tool tip at once; Qt's own hiding waits on a real timer.
 void dismissToolTips();
+
+// The shown top-level windows of one kind, those closed and deleted later gone first.
+template <class Window> std::vector<Window*> shownWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    std::vector<Window*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<Window*>(w); shown && shown->isVisible())
+            found.push_back(shown);
+    return found;
+}
 
 // Names each case of a parameterised test after its `name` member.
 struct CaseName {
