@@ -74,9 +74,9 @@ QString PackStore::reasonOf(const QSqlError& error) const
     case CantOpen:
         return QStringLiteral("it cannot be opened (%1)").arg(said);
     case Unreachable:
-        return QStringLiteral("the server cannot be reached (%1)").arg(said.trimmed());
+        return QStringLiteral("the server cannot be reached (%1)").arg(said.simplified());
     case LoginRefused:
-        return QStringLiteral("the server refused the login (%1)").arg(said.trimmed());
+        return QStringLiteral("the server refused the login (%1)").arg(said.simplified());
     default:
         return said;
     }

@@ -1,5 +1,7 @@
 #include "StoreUrl.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace records {
@@ -132,6 +134,23 @@ QString shownUrl(const ServerAddress& address)
     return QStringLiteral("postgresql://") + user + u'@' + host + u':' +
            QString::number(address.port) + u'/' +
            QString::fromUtf8(QUrl::toPercentEncoding(address.database));
+}
+
+bool storeIsThere(const QString& location)
+{
+    return isServerUrl(location) || QFileInfo::exists(location);
+}
+
+QString shownLocation(const QString& location)
+{
+    if (!isServerUrl(location))
+        return QDir::toNativeSeparators(location);
+    if (const Result<ServerAddress> address = parseServerUrl(location))
+        return shownUrl(*address);
+    const qsizetype scheme = location.indexOf(QLatin1String("://")) + 3;
+    const qsizetype slash = location.indexOf(u'/', scheme);
+    const qsizetype at = location.lastIndexOf(u'@', slash < 0 ? -1 : slash);
+    return location.left(scheme) + (at < scheme ? location.mid(scheme) : location.mid(at + 1));
 }
 
 } // namespace records

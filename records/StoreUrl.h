@@ -27,4 +27,12 @@ Result<ServerAddress> parseServerUrl(const QString& url);
 // The URL without its password: how the store is named to the user.
 QString shownUrl(const ServerAddress& address);
 
+// Whether a store can be read there without making one: on a server, always (the server
+// says what its database holds); a file, when it exists.
+bool storeIsThere(const QString& location);
+
+// How a store's location is shown: a file's path as the system writes it, a server's URL
+// without its password (a malformed one without anything before its host).
+QString shownLocation(const QString& location);
+
 } // namespace records

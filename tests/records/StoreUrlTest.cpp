@@ -91,4 +91,20 @@ TEST(StoreUrl, AFileIsNotAServer)
         EXPECT_FALSE(records::isServerUrl(QString::fromUtf8(path))) << path;
 }
 
+TEST(StoreUrl, IsShownWithoutItsPassword)
+{
+    struct Case {
+        const char* location;
+        const char* shown;
+    } const cases[] = {
+        {"postgresql://ann:Secret9@db.shop/cycler", "postgresql://ann@db.shop:5432/cycler"},
+        {"postgresql://ann:Secret9@db.shop:x/cycler", "postgresql://db.shop:x/cycler"},
+        {"postgresql://ann:Secret9@db.shop", "postgresql://db.shop"},
+        {"postgresql://db.shop/cycler", "postgresql://db.shop/cycler"},
+        {"/home/ann/packs.sqlite", "/home/ann/packs.sqlite"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(records::shownLocation(QString::fromUtf8(c.location)).toStdString(), c.shown);
+}
+
 } // namespace
