@@ -64,7 +64,7 @@ struct Day {
     std::vector<Pack> packs;
     records::Report report;
     std::optional<records::Report> reportRead;
-    std::vector<records::Report> reportsOfFirst;
+    std::vector<records::Report> reportsOfSecond;
 };
 
 template <typename T> T valueOf(const records::Result<T>& r)
@@ -98,7 +98,7 @@ Day workADay(PackStore& store)
     d.report = valueOf(store.addReport(
         sampleReport(second, QDateTime(QDate(2027, 3, 4), QTime(5, 6, 7)), QStringLiteral("r"))));
     d.reportRead = valueOf(store.report(d.report.number));
-    d.reportsOfFirst = valueOf(store.reportsOf(second));
+    d.reportsOfSecond = valueOf(store.reportsOf(second));
     return d;
 }
 
@@ -131,7 +131,7 @@ TEST_F(PgStore, StoresAndReadsBackWhatAnSqliteFileDoes)
     EXPECT_EQ(onServer.packs, inFile.packs) << "by serial, as SQLite sorts them";
     EXPECT_EQ(onServer.report, inFile.report);
     EXPECT_EQ(onServer.reportRead, inFile.reportRead);
-    EXPECT_EQ(onServer.reportsOfFirst, inFile.reportsOfFirst);
+    EXPECT_EQ(onServer.reportsOfSecond, inFile.reportsOfSecond);
     EXPECT_EQ(
         (*opened)->path().toStdString(),
         QStringLiteral("postgresql://cycler@127.0.0.1:%1/shop").arg(server_->port()).toStdString());
@@ -301,6 +301,52 @@ TEST_F(PgStore, TwoProgramsNumberingAtOnceNeverGiveANumberTwice)
     for (int n = 1; n <= 2 * kReports; ++n)
         wanted.insert(records::reportNumber(2027, n));
     EXPECT_EQ(numbers, wanted);
+}
+
+TEST_F(PgStore, AChangeWaitsForAnotherProgramsChangeAtMostTheBusyTimeout)
+{
+    auto opened = PackStore::open(url_, {.busyTimeoutMs = 300});
+    ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    auto pack = (*opened)->registerPack(samplePack(QStringLiteral("p-1")));
+    ASSERT_TRUE(pack.ok()) << pack.error().toStdString();
+    {
+        // Another program in the middle of a change, holding the store's lock.
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("other"));
+        other.setHostName(QStringLiteral("127.0.0.1"));
+        other.setPort(server_->port());
+        other.setUserName(PgServer::user());
+        other.setPassword(PgServer::password());
+        other.setDatabaseName(QStringLiteral("shop"));
+        ASSERT_TRUE(other.open()) << other.lastError().text().toStdString();
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO packs (serial, description, chemistry, "
+                                          "cells, rated_mah, owner, notes) VALUES "
+                                          "('p-other', 'd', 'NiCd', 4, 1000, 'o', 'n')")));
+        // The lock the store's changes take.
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(1668905836)")));
+
+        auto test = (*opened)->addTest(sampleTest(pack->id, 0));
+        ASSERT_FALSE(test.ok());
+        EXPECT_NE(test.error().indexOf(QStringLiteral("another program has held it locked for "
+                                                      "longer than 0.3 s")),
+                  -1)
+            << test.error().toStdString();
+        // Reading does not wait.
+        auto packs = (*opened)->packs();
+        ASSERT_TRUE(packs.ok()) << packs.error().toStdString();
+        EXPECT_EQ(packs->size(), 1u) << "the other change is not seen before its end";
+        ASSERT_TRUE(q.exec(QStringLiteral("COMMIT")));
+        q.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    auto test = (*opened)->addTest(sampleTest(pack->id, 0));
+    EXPECT_TRUE(test.ok()) << test.error().toStdString();
+    auto packs = (*opened)->packs();
+    ASSERT_TRUE(packs.ok());
+    EXPECT_EQ(packs->size(), 2u);
 }
 
 TEST_F(PgStore, AWrongPasswordIsARefusedLoginAndNeverShown)
