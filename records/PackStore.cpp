@@ -129,9 +129,9 @@ QString refusalOf(const QString& path, bool& exists)
 Result<std::unique_ptr<PackStore>> PackStore::open(const QString& path, StoreOptions options)
 {
     using R = Result<std::unique_ptr<PackStore>>;
-    const QString name = QStringLiteral("cc_records_%1").arg(++connectionCount);
     if (isServerUrl(path))
         return openServer(path, options);
+    const QString name = QStringLiteral("cc_records_%1").arg(++connectionCount);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     std::unique_ptr<PackStore> store(new PackStore(absolute, QDir::toNativeSeparators(absolute),
                                                    name, sqliteDialect(), options));
