@@ -2,6 +2,8 @@
 // completion of known serials and the question of a pack's capacity and cells.
 #include "PacksFixture.h"
 
+#include <QSqlDatabase>
+
 namespace apptest {
 namespace {
 
@@ -31,6 +33,8 @@ TEST_F(PacksTest, IsTheSixthTabAfterAboutWhichIsStillShownAtStart)
 
 TEST_F(PacksTest, AStoreOnAServerThatDoesNotAnswerIsSaidOnceWithoutItsPassword)
 {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        GTEST_SKIP() << "no Qt PostgreSQL driver here (the Windows package ships none)";
     // Port 1 of this PC: nothing listens there, so the connection is refused at once. The
     // tab reads the known packs of a server's store when it is shown.
     Platform platform = rig.platform(dir.path());

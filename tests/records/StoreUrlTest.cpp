@@ -2,6 +2,8 @@
 // its password is never shown.
 #include "StoreUrl.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,10 +103,12 @@ TEST(StoreUrl, IsShownWithoutItsPassword)
         {"postgresql://ann:Secret9@db.shop:x/cycler", "postgresql://db.shop:x/cycler"},
         {"postgresql://ann:Secret9@db.shop", "postgresql://db.shop"},
         {"postgresql://db.shop/cycler", "postgresql://db.shop/cycler"},
-        {"/home/ann/packs.sqlite", "/home/ann/packs.sqlite"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(records::shownLocation(QString::fromUtf8(c.location)).toStdString(), c.shown);
+    // A file as the system writes its paths.
+    EXPECT_EQ(records::shownLocation(QStringLiteral("/home/ann/packs.sqlite")),
+              QDir::toNativeSeparators(QStringLiteral("/home/ann/packs.sqlite")));
 }
 
 } // namespace
