@@ -35,7 +35,10 @@ PackStore::PackStore(QString path, QString shown, QString connection, const Dial
     : path_(std::move(path)), shown_(std::move(shown)), connection_(std::move(connection)),
       dialect_(&dialect), options_(options)
 {
-    db_ = QSqlDatabase::addDatabase(QLatin1String(dialect.driver), connection_);
+    // A missing driver is said by open(), without Qt's warning on the console (the Windows
+    // package has no PostgreSQL driver).
+    if (QSqlDatabase::isDriverAvailable(QLatin1String(dialect.driver)))
+        db_ = QSqlDatabase::addDatabase(QLatin1String(dialect.driver), connection_);
 }
 
 PackStore::~PackStore()
