@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "StoreUrl.h"
+
 #include <QCommandLineParser>
 #include <QLocale>
 
@@ -83,10 +85,11 @@ constexpr std::array kOptions{
     OptionEntry{"", "json", "", "",
                 "With --import, --history or --packs: a JSON array of objects (null where "
                 "there is no value)."},
-    OptionEntry{"", "database", "PATH", "",
+    OptionEntry{"", "database", "PATH|URL", "",
                 "With --import, --history, --packs, --report or --reprint, or for the "
                 "window's Packs tab and capture: the pack store's file (else packs.sqlite in "
-                "the folder the voltage files go to). Only --import, a --report given a "
+                "the folder the voltage files go to), or a database on a PostgreSQL server as "
+                "postgresql://USER:PASSWORD@HOST:PORT/DB. Only --import, a --report given a "
                 "--database and the capture of a pack's test create one."},
 };
 
@@ -366,6 +369,10 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& versio
                               (std::string_view(name) == "database"  ? " needs a file name."
                                : std::string_view(name) == "reprint" ? " needs a report's number."
                                                                      : " needs a serial."));
+    // A server's URL is read now: a malformed one is said before a window opens.
+    if (const QString store = parser.value("database"); records::isServerUrl(store))
+        if (const auto address = records::parseServerUrl(store); !address)
+            return answer(CommandLine::Action::Error, address.error());
     // Read with "." whatever the locale, as the voltage files are.
     const auto number = [&parser](const char* name, double lowest, bool above) {
         QLocale c = QLocale::c();

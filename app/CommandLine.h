@@ -28,7 +28,7 @@ struct CommandLine {
     Records records = Records::Packs;
     enum class Format { Table, Csv, Json };
     Format format = Format::Table;
-    QString database; // the store's file (Records, Run, a report); empty for the default one
+    QString database; // the store's file or server URL (Records, Run, a report); empty: the default
     // Import: the pack the files are tests of; History: whose tests; a report: the pack it is
     // of (empty: the one its files are tests of, if any).
     QString pack;

@@ -4,6 +4,7 @@
 #include "PackImport.h"
 #include "PackReport.h"
 #include "PackStore.h"
+#include "StoreUrl.h"
 #include "TestReport.h"
 
 #include <QDir>
@@ -211,6 +212,8 @@ int packList(PackStore& store, const CommandLine& command)
 
 QString storePathOf(const CommandLine& command, const QString& defaultFolder)
 {
+    if (records::isServerUrl(command.database))
+        return command.database;
     if (!command.database.isEmpty())
         return QFileInfo(command.database).absoluteFilePath();
     return QDir(defaultFolder).filePath(QStringLiteral("packs.sqlite"));
@@ -219,11 +222,12 @@ QString storePathOf(const CommandLine& command, const QString& defaultFolder)
 int runReprintCommand(const CommandLine& command, const QString& defaultFolder)
 {
     const QString path = storePathOf(command, defaultFolder);
-    if (!QFileInfo::exists(path))
+    if (!records::isServerUrl(path) && !QFileInfo::exists(path))
         return failed(QStringLiteral("No pack store at %1: nothing has been recorded there.")
                           .arg(native(path)));
     // Arguments in the wrong order would put the report in place of the store.
-    if (QFileInfo(command.report).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+    if (!records::isServerUrl(path) &&
+        QFileInfo(command.report).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
         return failed(QStringLiteral("Cannot write the report to %1: it is the pack store")
                           .arg(native(command.report)));
     auto store = PackStore::open(path);
@@ -243,7 +247,7 @@ int runRecordsCommand(const CommandLine& command, const QString& defaultFolder)
     if (import && command.database.isEmpty())
         QDir().mkpath(defaultFolder);
     // Reading makes no store where there is none.
-    if (!import && !QFileInfo::exists(path))
+    if (!import && !records::isServerUrl(path) && !QFileInfo::exists(path))
         return failed(QStringLiteral("No pack store at %1: nothing has been recorded there.")
                           .arg(native(path)));
     auto store = PackStore::open(path);

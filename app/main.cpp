@@ -86,7 +86,7 @@ int main(int argc, char* argv[])
     Platform platform = Platform::real();
     // Before the working directory becomes the voltage file folder.
     if (!command.database.isEmpty())
-        platform.packStorePath = QFileInfo(command.database).absoluteFilePath();
+        platform.packStorePath = storePathOf(command, {});
     enterVoltageFileFolder(platform);
     CyclerApplication app(std::move(platform));
     // Ended from outside, it deletes its working copies as a close would.

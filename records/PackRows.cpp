@@ -64,6 +64,8 @@ PackTest testOf(const QSqlQuery& q)
 
 Result<std::optional<Pack>> PackStore::packWhere(const char* condition, const QVariant& value)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<std::optional<Pack>>::failure(up.error());
     QSqlQuery q(db_);
     if (!run(q,
              QStringLiteral("SELECT %1 FROM packs WHERE %2")
@@ -109,16 +111,18 @@ Result<Pack> PackStore::findOrRegisterPack(const Pack& pack)
 // the same row.
 Result<Pack> PackStore::addPack(const Pack& pack, SerialTaken taken)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<Pack>::failure(up.error());
     QSqlError error;
-    Transaction change(db_);
+    Transaction change(db_, *dialect_);
     if (!change.begin(error))
         return failure<Pack>(error);
     QSqlQuery q(db_);
     if (!insertPack(q, pack))
         return failure<Pack>(q);
     if (taken == SerialTaken::Refused && q.numRowsAffected() != 1)
-        return Result<Pack>::failure(QStringLiteral("A pack %1 is registered already in %2.")
-                                         .arg(pack.serial, QDir::toNativeSeparators(path_)));
+        return Result<Pack>::failure(
+            QStringLiteral("A pack %1 is registered already in %2.").arg(pack.serial, shown_));
     q.finish();
     Result<std::optional<Pack>> made = packWhere("serial = ?", pack.serial);
     if (!made)
@@ -135,6 +139,8 @@ Result<std::optional<Pack>> PackStore::findPack(const QString& serial)
 
 Result<std::vector<Pack>> PackStore::packs()
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<std::vector<Pack>>::failure(up.error());
     QSqlQuery q(db_);
     if (!run(q, QStringLiteral("SELECT %1 FROM packs ORDER BY serial")
                     .arg(QLatin1String(kPackColumns))))
@@ -147,8 +153,10 @@ Result<std::vector<Pack>> PackStore::packs()
 
 Result<Pack> PackStore::editPack(const Pack& pack)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<Pack>::failure(up.error());
     QSqlError error;
-    Transaction change(db_);
+    Transaction change(db_, *dialect_);
     if (!change.begin(error))
         return failure<Pack>(error);
     QSqlQuery q(db_);
@@ -174,8 +182,10 @@ Result<Pack> PackStore::editPack(const Pack& pack)
 
 Result<Pack> PackStore::retirePack(long long packId, const QDateTime& when)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<Pack>::failure(up.error());
     QSqlError error;
-    Transaction change(db_);
+    Transaction change(db_, *dialect_);
     if (!change.begin(error))
         return failure<Pack>(error);
     QSqlQuery q(db_);
@@ -195,8 +205,10 @@ Result<Pack> PackStore::retirePack(long long packId, const QDateTime& when)
 
 Result<Done> PackStore::deletePack(long long packId)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<Done>::failure(up.error());
     QSqlError error;
-    Transaction change(db_);
+    Transaction change(db_, *dialect_);
     if (!change.begin(error))
         return failure<Done>(error);
     QSqlQuery q(db_);
@@ -207,7 +219,7 @@ Result<Done> PackStore::deletePack(long long packId)
         return Result<Done>::failure(
             QStringLiteral("The pack has %1 tests in %2: it is retired, never deleted.")
                 .arg(tests)
-                .arg(QDir::toNativeSeparators(path_)));
+                .arg(shown_));
     q.finish();
     // A filed report names its pack for good, as a test does.
     if (!run(q, QStringLiteral("SELECT count(*) FROM reports WHERE pack_id = ?"), {packId}) ||
@@ -218,7 +230,7 @@ Result<Done> PackStore::deletePack(long long packId)
             QStringLiteral("The pack has %1 in %2: it is retired, never deleted.")
                 .arg(reports == 1 ? QStringLiteral("a report")
                                   : QStringLiteral("%1 reports").arg(reports),
-                     QDir::toNativeSeparators(path_)));
+                     shown_));
     // The foreign keys refuse it too, should a test or a report come between.
     if (!run(q, QStringLiteral("DELETE FROM packs WHERE id = ?"), {packId}))
         return failure<Done>(q);
@@ -249,9 +261,11 @@ Result<PackTest> PackStore::addTest(const PackTest& t)
 
 Result<std::vector<PackTest>> PackStore::addTests(const std::vector<PackTest>& tests)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<std::vector<PackTest>>::failure(up.error());
     using R = Result<std::vector<PackTest>>;
     QSqlError error;
-    Transaction change(db_);
+    Transaction change(db_, *dialect_);
     if (!change.begin(error))
         return failure<std::vector<PackTest>>(error);
     // Prepared once for all the tests: parsing them again for each test took two fifths of
@@ -320,8 +334,10 @@ Result<std::vector<PackTest>> PackStore::addTests(const std::vector<PackTest>& t
 
 Result<PackTest> PackStore::updateTest(const PackTest& t)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<PackTest>::failure(up.error());
     QSqlError error;
-    Transaction change(db_);
+    Transaction change(db_, *dialect_);
     if (!change.begin(error))
         return failure<PackTest>(error);
     QSqlQuery q(db_);
@@ -356,6 +372,8 @@ Result<PackTest> PackStore::updateTest(const PackTest& t)
 
 Result<std::vector<PackTest>> PackStore::testsOf(long long packId)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<std::vector<PackTest>>::failure(up.error());
     QSqlQuery q(db_);
     if (!run(q,
              QStringLiteral("SELECT %1 FROM tests t WHERE t.pack_id = ? "
@@ -376,6 +394,8 @@ Result<std::optional<Pack>> PackStore::packOfFile(const QString& sha256)
 
 Result<std::vector<PackTest>> PackStore::lastTests()
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<std::vector<PackTest>>::failure(up.error());
     QSqlQuery q(db_);
     if (!run(q, QStringLiteral("SELECT %1 FROM packs p JOIN tests t ON t.id = "
                                "(SELECT l.id FROM tests l WHERE l.pack_id = p.id "

@@ -2,6 +2,7 @@
 
 #include "Schema.h"
 #include "StoreSql.h"
+#include "StoreUrl.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 
 namespace records {
@@ -28,10 +30,15 @@ std::atomic<unsigned long long> connectionCount{0};
 
 } // namespace
 
-PackStore::PackStore(QString path, QString connection, StoreOptions options)
-    : path_(std::move(path)), connection_(std::move(connection)), options_(options)
+PackStore::PackStore(QString path, QString shown, QString connection, const Dialect& dialect,
+                     StoreOptions options)
+    : path_(std::move(path)), shown_(std::move(shown)), connection_(std::move(connection)),
+      dialect_(&dialect), options_(options)
 {
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    // A missing driver is said by open(), without Qt's warning on the console (the Windows
+    // package has no PostgreSQL driver).
+    if (QSqlDatabase::isDriverAvailable(QLatin1String(dialect.driver)))
+        db_ = QSqlDatabase::addDatabase(QLatin1String(dialect.driver), connection_);
 }
 
 PackStore::~PackStore()
@@ -43,16 +50,15 @@ PackStore::~PackStore()
 
 QString PackStore::message(const QString& reason) const
 {
-    const QString file = QDir::toNativeSeparators(path_);
     if (opening_)
-        return QStringLiteral("The pack store %1 cannot be used: %2.").arg(file, reason);
-    return QStringLiteral("The pack store %1 failed: %2.").arg(file, reason);
+        return QStringLiteral("The pack store %1 cannot be used: %2.").arg(shown_, reason);
+    return QStringLiteral("The pack store %1 failed: %2.").arg(shown_, reason);
 }
 
 QString PackStore::reasonOf(const QSqlError& error) const
 {
     const QString said = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    switch (error.nativeErrorCode().toInt() & 0xff) {
+    switch (dialect_->codeOf(error)) {
     case Busy:
     case Locked:
         return QStringLiteral("another program has held it locked for longer than %1 s")
@@ -70,6 +76,10 @@ QString PackStore::reasonOf(const QSqlError& error) const
         return QStringLiteral("it is not a database (%1)").arg(said);
     case CantOpen:
         return QStringLiteral("it cannot be opened (%1)").arg(said);
+    case Unreachable:
+        return QStringLiteral("the server cannot be reached (%1)").arg(said.simplified());
+    case LoginRefused:
+        return QStringLiteral("the server refused the login (%1)").arg(said.simplified());
     default:
         return said;
     }
@@ -122,15 +132,18 @@ QString refusalOf(const QString& path, bool& exists)
 Result<std::unique_ptr<PackStore>> PackStore::open(const QString& path, StoreOptions options)
 {
     using R = Result<std::unique_ptr<PackStore>>;
+    if (isServerUrl(path))
+        return openServer(path, options);
     const QString name = QStringLiteral("cc_records_%1").arg(++connectionCount);
-    std::unique_ptr<PackStore> store(
-        new PackStore(QFileInfo(path).absoluteFilePath(), name, options));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    std::unique_ptr<PackStore> store(new PackStore(absolute, QDir::toNativeSeparators(absolute),
+                                                   name, sqliteDialect(), options));
     bool existed = false;
     if (const QString why = refusalOf(path, existed); !why.isEmpty())
         return R::failure(store->message(why));
     if (!store->db_.isValid())
-        return R::failure(
-            store->message(QStringLiteral("Qt's SQLite driver (qsqlite) is missing")));
+        return R::failure(store->message(
+            QStringLiteral("%1 is missing").arg(QLatin1String(store->dialect_->driverName))));
     // A URI, for its mode: "rw" never creates a file, "rwc" only where there was none.
     QUrl uri = QUrl::fromLocalFile(store->path_);
     uri.setQuery(existed ? QStringLiteral("mode=rw") : QStringLiteral("mode=rwc"));
@@ -145,14 +158,44 @@ Result<std::unique_ptr<PackStore>> PackStore::open(const QString& path, StoreOpt
     return R(std::move(store));
 }
 
-// The connection's settings and the version, read before anything that could write to the
-// file (setting WAL rewrites its header).
+Result<std::unique_ptr<PackStore>> PackStore::openServer(const QString& url, StoreOptions options)
+{
+    using R = Result<std::unique_ptr<PackStore>>;
+    Result<ServerAddress> address = parseServerUrl(url);
+    if (!address)
+        return R::failure(address.error());
+    const QString shown = shownUrl(*address);
+    const QString name = QStringLiteral("cc_records_%1").arg(++connectionCount);
+    std::unique_ptr<PackStore> store(new PackStore(shown, shown, name, postgresDialect(), options));
+    if (!store->db_.isValid())
+        return R::failure(store->message(
+            QStringLiteral("%1 is missing").arg(QLatin1String(store->dialect_->driverName))));
+    store->db_.setHostName(address->host);
+    store->db_.setPort(address->port);
+    store->db_.setUserName(address->user);
+    store->db_.setPassword(address->password);
+    store->db_.setDatabaseName(address->database);
+    // A server that does not answer is said within the busy timeout, not libpq's minutes.
+    store->db_.setConnectOptions(QStringLiteral("connect_timeout=%1")
+                                     .arg(std::max(1, (options.busyTimeoutMs + 999) / 1000)));
+    if (!store->db_.open())
+        return R::failure(store->message(store->reasonOf(store->db_.lastError())));
+    if (Result<Done> ready = store->prepare(); !ready)
+        return R::failure(ready.error());
+    store->opening_ = false;
+    return R(std::move(store));
+}
+
+// The connection's settings and, in a file, the version, read before anything that could
+// write to it (setting WAL rewrites its header).
 Result<Done> PackStore::prepare()
 {
+    if (Result<Done> set = session(); !set)
+        return set;
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
-        return failure<Done>(q);
-    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+    if (!dialect_->isFile)
+        return migrate();
+    if (!q.exec(QLatin1String(dialect_->readVersion)) || !q.next())
         return failure<Done>(q);
     const int version = q.value(0).toInt();
     if (version > currentSchemaVersion())
@@ -164,6 +207,26 @@ Result<Done> PackStore::prepare()
     if (Result<Done> logged = writeAheadLog(); !logged)
         return logged;
     return migrate();
+}
+
+Result<Done> PackStore::session()
+{
+    QSqlQuery q(db_);
+    for (const QString& setting : dialect_->session(options_.busyTimeoutMs))
+        if (!q.exec(setting))
+            return failure<Done>(q);
+    return Done{};
+}
+
+// Qt closes a server's connection once it is lost; the next call opens it again, since the
+// server may be back, and says why when it is not. A file's connection stays open.
+Result<Done> PackStore::connected()
+{
+    if (db_.isOpen())
+        return Done{};
+    if (!db_.open())
+        return failure<Done>(db_.lastError());
+    return session();
 }
 
 // WAL: readers never wait for the writer, and a writer's changes reach the file whole. The
@@ -197,11 +260,14 @@ Result<Done> PackStore::migrate()
 {
     for (;;) {
         QSqlError error;
-        Transaction change(db_);
+        Transaction change(db_, *dialect_);
         if (!change.begin(error))
             return failure<Done>(error);
         QSqlQuery q(db_);
-        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        for (const QString& setup : dialect_->versionSetup)
+            if (!q.exec(setup))
+                return failure<Done>(q);
+        if (!q.exec(QLatin1String(dialect_->readVersion)) || !q.next())
             return failure<Done>(q);
         const int version = q.value(0).toInt();
         q.finish();
@@ -211,10 +277,9 @@ Result<Done> PackStore::migrate()
             return change.commit(error) ? Result<Done>(Done{}) : failure<Done>(error);
         const SchemaStep& step = schemaSteps()[static_cast<std::size_t>(version)];
         for (std::string_view statement : step.statements)
-            if (!q.exec(sqliteStatement(statement)))
+            if (!q.exec(statementFor(statement, dialect_->idColumn)))
                 return failure<Done>(q);
-        // SQLite only: PostgreSQL keeps the version in a table of its own.
-        if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(step.version)))
+        if (!q.exec(QString::fromLatin1(dialect_->writeVersion).arg(step.version)))
             return failure<Done>(q);
         if (!change.commit(error))
             return failure<Done>(error);

@@ -1,6 +1,7 @@
 #pragma once
 // The pack store: one SQLite file (WAL, foreign keys, a busy timeout, the schema's version in
-// its header) that several programs record into at once. Every change is one transaction;
+// its header) that several programs record into at once, or the same schema in a database on
+// a PostgreSQL server, which a shop's stations share. Every change is one transaction;
 // a store that cannot be used says so once, naming the file and the reason, and is left as
 // it is.
 
@@ -18,6 +19,10 @@
 
 namespace records {
 
+namespace storesql {
+struct Dialect;
+}
+
 struct StoreOptions {
     // How long a change waits for another program's change to end.
     int busyTimeoutMs = 5000;
@@ -30,11 +35,14 @@ public:
     // when it is an SQLite file that can be written, of a version this program knows, with a
     // sound schema; it is never created over, rewritten or repaired. Damage further in is
     // reported by the first read or change that meets it, as "it is damaged".
+    // A postgresql:// URL (see StoreUrl.h) in place of the path opens the store in that
+    // database on the server, made there when the database has none.
     static Result<std::unique_ptr<PackStore>> open(const QString& path, StoreOptions options = {});
     ~PackStore();
     PackStore(const PackStore&) = delete;
     PackStore& operator=(const PackStore&) = delete;
 
+    // The file's path, or the server's URL without its password.
     const QString& path() const { return path_; }
 
     // Fails when its serial is registered already.
@@ -80,8 +88,12 @@ public:
     Result<std::optional<Report>> lastReport();
 
 private:
-    PackStore(QString path, QString connection, StoreOptions options);
+    PackStore(QString path, QString shown, QString connection, const storesql::Dialect& dialect,
+              StoreOptions options);
+    static Result<std::unique_ptr<PackStore>> openServer(const QString& url, StoreOptions options);
     Result<Done> prepare();
+    Result<Done> session();
+    Result<Done> connected();
     Result<Done> writeAheadLog();
     Result<Done> migrate();
     QString message(const QString& reason) const;
@@ -99,7 +111,9 @@ private:
     Result<Pack> addPack(const Pack& pack, SerialTaken taken);
 
     QString path_;
+    QString shown_; // the store as messages name it
     QString connection_;
+    const storesql::Dialect* dialect_;
     StoreOptions options_;
     QSqlDatabase db_;
     bool opening_ = true; // the messages say the store cannot be used, not that a call failed

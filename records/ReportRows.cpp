@@ -33,7 +33,9 @@ Report reportOf(const QSqlQuery& q)
 
 Result<Report> PackStore::addReport(const Report& report)
 {
-    const QString file = QDir::toNativeSeparators(path_);
+    if (Result<Done> up = connected(); !up)
+        return Result<Report>::failure(up.error());
+    const QString file = shown_;
     if (!report.made.isValid())
         return Result<Report>::failure(
             QStringLiteral("A report without the time it was made gets no number; nothing was "
@@ -53,7 +55,7 @@ Result<Report> PackStore::addReport(const Report& report)
     // The write lock first, then the year's largest serial: a second program numbering at
     // once waits for this change to end and reads the serial it stored.
     QSqlError error;
-    Transaction change(db_);
+    Transaction change(db_, *dialect_);
     if (!change.begin(error))
         return failure<Report>(error);
     QSqlQuery q(db_);
@@ -91,6 +93,8 @@ Result<Report> PackStore::addReport(const Report& report)
 
 Result<std::optional<Report>> PackStore::report(const QString& number)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<std::optional<Report>>::failure(up.error());
     QSqlQuery q(db_);
     if (!run(q,
              QStringLiteral("SELECT %1 FROM reports WHERE number = ?")
@@ -104,6 +108,8 @@ Result<std::optional<Report>> PackStore::report(const QString& number)
 
 Result<std::vector<Report>> PackStore::reportsOf(long long packId)
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<std::vector<Report>>::failure(up.error());
     QSqlQuery q(db_);
     if (!run(q,
              QStringLiteral("SELECT %1 FROM reports WHERE pack_id = ? "
@@ -119,6 +125,8 @@ Result<std::vector<Report>> PackStore::reportsOf(long long packId)
 
 Result<std::optional<Report>> PackStore::lastReport()
 {
+    if (Result<Done> up = connected(); !up)
+        return Result<std::optional<Report>>::failure(up.error());
     QSqlQuery q(db_);
     if (!run(q, QStringLiteral("SELECT %1 FROM reports ORDER BY made_at DESC, id DESC LIMIT 1")
                     .arg(QLatin1String(kReportColumns))))

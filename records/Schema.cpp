@@ -78,12 +78,17 @@ int currentSchemaVersion()
     return kSteps[std::size(kSteps) - 1].version;
 }
 
-QString sqliteStatement(std::string_view statement)
+QString statementFor(std::string_view statement, const char* idColumn)
 {
     QString text = QString::fromUtf8(statement.data(), static_cast<qsizetype>(statement.size()));
-    // INTEGER PRIMARY KEY is SQLite's row id: numbered by SQLite, and the fastest key there.
-    text.replace(QStringLiteral("{id}"), QStringLiteral("INTEGER PRIMARY KEY"));
+    text.replace(QStringLiteral("{id}"), QLatin1String(idColumn));
     return text;
+}
+
+QString sqliteStatement(std::string_view statement)
+{
+    // INTEGER PRIMARY KEY is SQLite's row id: numbered by SQLite, and the fastest key there.
+    return statementFor(statement, "INTEGER PRIMARY KEY");
 }
 
 } // namespace records

@@ -22,5 +22,7 @@ int currentSchemaVersion();
 // A step's statement for SQLite. The statements are SQL that SQLite and PostgreSQL both take
 // but for "{id}", a key the database numbers itself, which each spells its own way.
 QString sqliteStatement(std::string_view statement);
+// The same for a database that spells that key `idColumn`.
+QString statementFor(std::string_view statement, const char* idColumn);
 
 } // namespace records

@@ -1,6 +1,8 @@
 #pragma once
 // What the store's files share about talking to the database: statements with values, one
-// change as one transaction, SQLite's result codes.
+// change as one transaction.
+
+#include "StoreDialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -11,18 +13,6 @@
 #include <initializer_list>
 
 namespace records::storesql {
-
-// SQLite's primary result codes (the low byte of an extended one), as Qt's driver gives them.
-enum SqliteCode {
-    Busy = 5,
-    Locked = 6,
-    ReadOnly = 8,
-    IoError = 10,
-    Corrupt = 11,
-    Full = 13,
-    CantOpen = 14,
-    NotADatabase = 26,
-};
 
 // Qt binds a null QString as NULL: an empty text is stored as one.
 inline QVariant text(const QString& value)
@@ -46,28 +36,34 @@ inline bool run(QSqlQuery& q, const QString& sql, std::initializer_list<QVariant
     return q.exec();
 }
 
-// One change: BEGIN IMMEDIATE takes SQLite's write lock at once, so that two writers wait
-// for each other (the busy timeout) instead of one failing when its read would turn into a
-// write. Rolled back unless committed.
+// One change, its write lock taken up front (the dialect's begin). Rolled back unless
+// committed.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase& db) : db_(db) {}
+    Transaction(QSqlDatabase& db, const Dialect& dialect) : db_(db), dialect_(dialect) {}
     ~Transaction()
     {
-        if (open_)
+        // A server's lost connection is closed, and its change with it.
+        if (open_ && db_.isOpen())
             QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    bool begin(QSqlError& error) { return step("BEGIN IMMEDIATE", error, true); }
-    bool commit(QSqlError& error) { return step("COMMIT", error, false); }
+    bool begin(QSqlError& error)
+    {
+        for (const QString& sql : dialect_.begin)
+            if (!step(sql, error, true))
+                return false;
+        return true;
+    }
+    bool commit(QSqlError& error) { return step(QStringLiteral("COMMIT"), error, false); }
 
 private:
-    bool step(const char* sql, QSqlError& error, bool opens)
+    bool step(const QString& sql, QSqlError& error, bool opens)
     {
         QSqlQuery q(db_);
-        if (!q.exec(QString::fromLatin1(sql))) {
+        if (!q.exec(sql)) {
             error = q.lastError();
             return false;
         }
@@ -75,6 +71,7 @@ private:
         return true;
     }
     QSqlDatabase& db_;
+    const Dialect& dialect_;
     bool open_ = false;
 };
 

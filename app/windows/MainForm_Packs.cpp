@@ -4,6 +4,7 @@
 #include "Lists.h"
 #include "PackFigures.h"
 #include "PackStore.h"
+#include "StoreUrl.h"
 #include "VoltageFileName.h"
 #include "Widgets.h"
 
@@ -24,11 +25,6 @@ constexpr const char* kStoreFailureHint =
     "The pack store cannot be used in this run: no test is recorded. Every other function "
     "works as before and the voltage files are still written; the store's file is left as "
     "it is.";
-
-QString native(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 // The list item of a value, when the list has one.
 std::optional<int> itemOf(const config::ListDef& list, int value)
@@ -110,7 +106,7 @@ const records::Pack* TMain_Form::knownPack(const QString& serial) const
 void TMain_Form::readKnownPacks()
 {
     // A store not made yet knows no pack, and reading it must not make it.
-    if (!packStore_ && (packStoreTried_ || !QFileInfo::exists(packStorePath())))
+    if (!packStore_ && (packStoreTried_ || !records::storeIsThere(packStorePath())))
         return;
     records::PackStore* store = packStore();
     if (!store)
@@ -215,7 +211,7 @@ void TMain_Form::showPackStoreState()
                            "written."));
         widgets::setTextColour(PackStore_Label, widgets::kRed);
     } else {
-        PackStore_Label->setText(native(packStorePath()));
+        PackStore_Label->setText(records::shownLocation(packStorePath()));
         PackStore_Label->setToolTip(
             QStringLiteral("The file the packs and their tests are recorded in."));
         widgets::setTextColour(PackStore_Label, widgets::kBlack);

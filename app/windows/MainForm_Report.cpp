@@ -5,6 +5,7 @@
 #include "PackReport.h"
 #include "PackStore.h"
 #include "RadioGroup.h"
+#include "StoreUrl.h"
 #include "TestRecordDialog.h"
 #include "TestReport.h"
 
@@ -119,7 +120,7 @@ std::optional<report::Request> TMain_Form::askTestRecord(QWidget* graph, const Q
     std::vector<records::Pack> known;
     // A store not made yet knows nothing; the report's numbering makes it.
     records::PackStore* store =
-        packStoreTried_ || QFileInfo::exists(packStorePath()) ? packStore() : nullptr;
+        packStoreTried_ || records::storeIsThere(packStorePath()) ? packStore() : nullptr;
     if (store) {
         if (auto packs = store->packs())
             known = std::move(packs.value());

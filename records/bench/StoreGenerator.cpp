@@ -86,7 +86,7 @@ QString fill(QSqlDatabase& db, const QString& path, const GeneratedStore& made,
     const auto fail = [&](const QSqlError& e) {
         failure = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), e.text());
     };
-    storesql::Transaction change(db);
+    storesql::Transaction change(db, storesql::sqliteDialect());
     QSqlError error;
     QSqlQuery pack(db), test(db);
     std::vector<qlonglong> ids;

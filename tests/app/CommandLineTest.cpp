@@ -549,6 +549,23 @@ TEST(CommandLineTest, TheStoresCommandsTakeTheirPackFilesFormAndStore)
         {"history of no serial", {"--history", ""}, A::Error, "--history"},
         {"pack of no serial", {"--import", "a.txt", "--pack", ""}, A::Error, "--pack"},
         {"store of no name", {"--packs", "--database", ""}, A::Error, "--database"},
+        {"store on a server",
+         {"--packs", "--database", "postgresql://ann:Secret9@db.shop/cycler"},
+         A::Records,
+         "",
+         R::Packs,
+         F::Table,
+         {},
+         {},
+         "postgresql://ann:Secret9@db.shop/cycler"},
+        {"store on a server of no port",
+         {"--database", "postgresql://ann:Secret9@db.shop:x/cycler"},
+         A::Error,
+         "the port 'x'"},
+        {"store on a server of no user",
+         {"--packs", "--database", "postgresql://db.shop/cycler"},
+         A::Error,
+         "names no user"},
         {"history and packs", {"--history", "P1", "--packs"}, A::Error, "do not go together"},
         {"plot and import",
          {"--plot", "a.txt", "--import", "--pack", "P1"},
@@ -581,6 +598,7 @@ TEST(CommandLineTest, TheStoresCommandsTakeTheirPackFilesFormAndStore)
         EXPECT_TRUE(r.text.contains(QString::fromUtf8(c.textHas))) << r.text.toStdString();
         if (c.action == A::Error) {
             EXPECT_FALSE(r.text.contains('\n'));
+            EXPECT_FALSE(r.text.contains(QStringLiteral("Secret9"))) << "a password is never shown";
         }
         EXPECT_EQ(r.database, c.database);
         if (c.action != A::Records)

@@ -2,6 +2,8 @@
 // completion of known serials and the question of a pack's capacity and cells.
 #include "PacksFixture.h"
 
+#include <QSqlDatabase>
+
 namespace apptest {
 namespace {
 
@@ -27,6 +29,40 @@ TEST_F(PacksTest, IsTheSixthTabAfterAboutWhichIsStillShownAtStart)
     EXPECT_FALSE(QFileInfo::exists(storePath()));
     EXPECT_EQ(form->PassMark_SpinBox->value(), 80);
     EXPECT_TRUE(rig.prompts->messages.empty());
+}
+
+TEST_F(PacksTest, AStoreOnAServerThatDoesNotAnswerIsSaidOnceWithoutItsPassword)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        GTEST_SKIP() << "no Qt PostgreSQL driver here (the Windows package ships none)";
+    // Port 1 of this PC: nothing listens there, so the connection is refused at once. The
+    // tab reads the known packs of a server's store when it is shown.
+    Platform platform = rig.platform(dir.path());
+    platform.packStorePath = QStringLiteral("postgresql://ann:Secret9@127.0.0.1:1/shop");
+    ASSERT_NO_FATAL_FAILURE(buildWindows(std::move(platform)));
+    QTest::mouseClick(form->PageControl1->tabBar(), Qt::LeftButton, {},
+                      form->PageControl1->tabBar()->tabRect(5).center());
+    ASSERT_EQ(form->PageControl1->currentWidget(), form->TabSheet6);
+    ASSERT_EQ(rig.prompts->messages.size(), 1u) << "one message, once";
+    const std::string& message = rig.prompts->messages[0];
+    EXPECT_NE(message.find("The pack store postgresql://ann@127.0.0.1:1/shop cannot be used: "
+                           "the server cannot be reached"),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(message.find("Secret9"), std::string::npos) << message;
+    const QString label = form->PackStore_Label->text();
+    EXPECT_NE(label.indexOf(QStringLiteral("postgresql://ann@127.0.0.1:1/shop cannot be used")), -1)
+        << label.toStdString();
+    EXPECT_EQ(label.indexOf(QStringLiteral("Secret9")), -1) << label.toStdString();
+    EXPECT_EQ(form->PackStore_Label->palette().color(QPalette::WindowText), kRed);
+
+    // The tool works on: a serial is taken, the other tabs show, and nothing is said again.
+    ASSERT_NO_FATAL_FAILURE(enterPack(form->Pack1_Edit, "P-9"));
+    EXPECT_EQ(form->packSerialOf(0), "P-9");
+    QTest::mouseClick(form->PageControl1->tabBar(), Qt::LeftButton, {},
+                      form->PageControl1->tabBar()->tabRect(0).center());
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->PageControl1->widget(0));
+    EXPECT_EQ(rig.prompts->messages.size(), 1u);
 }
 
 TEST_F(PacksTest, TheSecondBatterysFieldFollowsTheNumberOfBatteries)
