@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QColor kGreen{0, 128, 0};
@@ -134,12 +136,25 @@ void TMain_Form::captureTick()
         folder += '/';
     const monitor::CaptureDecision decision =
         monitor::decideCapture(status, CurrentVoltFileName.toStdString(), folder.toStdString());
+    if (decision.kind != monitor::CaptureDecision::Kind::CommunicationError) {
+        cyclerLostAlerted_ = false;
+        alertAlarms(status);
+    }
     switch (decision.kind) {
     case monitor::CaptureDecision::Kind::CommunicationError:
         showStatus("Communication Error", widgets::kRed);
         restartStatusEraseTimer();
+        if (!std::exchange(cyclerLostAlerted_, true))
+            raiseAlert({CaptureEvent::Kind::CyclerLost,
+                        {},
+                        0,
+                        {},
+                        {},
+                        {},
+                        QStringLiteral("The cycler does not answer")});
         return;
     case monitor::CaptureDecision::Kind::NoStage:
+        alertStageEnded();
         captureFileEnded(true);
         CurrentVoltFileName.clear();
         lastTickSeen_ = true;
@@ -152,6 +167,7 @@ void TMain_Form::captureTick()
         CurrentVoltFileName = QString::fromStdString(
             voltagefile::voltageFileName(folder.toStdString(), decision.prefix, local));
         captureStart_ = now;
+        alertStageEnded();
         captureFileEnded(true);
         captureFileStarted(CurrentVoltFileName);
         break;
@@ -177,7 +193,16 @@ void TMain_Form::captureTick()
     showFileFailure(captureFileErrorMark_, reason);
     if (!failure) {
         captureFile_.unstored = true; // its test is to be stored, or stored again
+        fileErrorAlerted_ = false;
     } else {
+        if (!std::exchange(fileErrorAlerted_, true))
+            raiseAlert({CaptureEvent::Kind::FileError,
+                        {},
+                        captureFile_.battery + 1,
+                        captureFile_.serial,
+                        {},
+                        QDir::toNativeSeparators(CurrentVoltFileName),
+                        reason});
         // The capture stays on: the next tick tries again.
         showStatus("File Error", widgets::kRed, reason);
         restartStatusEraseTimer();
