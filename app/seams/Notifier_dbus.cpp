@@ -39,9 +39,11 @@ void FreedesktopNotifier::notify(const QString& title, const QString& text)
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout)
     call << QCoreApplication::applicationName() << 0u << QString() << title << text << QStringList()
          << QVariantMap() << kExpireAsTheServerDecides;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), &answers_);
+    ++pending_;
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, watcher] {
         const QDBusPendingReply<uint> reply = *watcher;
+        --pending_;
         if (reply.isError())
             sayOnce(reply.error().message());
         watcher->deleteLater();

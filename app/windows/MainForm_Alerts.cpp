@@ -62,17 +62,16 @@ void TMain_Form::raiseAlert(CaptureEvent event)
 
 void TMain_Form::alertStageEnded()
 {
-    if (CurrentVoltFileName.isEmpty())
-        return;
+    // Before the first file the name is a placeholder, no capture's.
     const auto name =
         voltagefile::captureNameOf(QFileInfo(CurrentVoltFileName).fileName().toStdString());
+    if (CurrentVoltFileName.isEmpty() || !name)
+        return;
     CaptureEvent e;
     e.kind = CaptureEvent::Kind::StageEnd;
     e.file = QDir::toNativeSeparators(CurrentVoltFileName);
-    if (name) {
-        e.battery = name->battery;
-        e.stage = QString::fromStdString(name->stage);
-    }
+    e.battery = name->battery;
+    e.stage = QString::fromStdString(name->stage);
     if (captureFile_.path == CurrentVoltFileName)
         e.pack = captureFile_.serial;
     e.text = QStringLiteral("Battery #%1: %2 ended (%3)")

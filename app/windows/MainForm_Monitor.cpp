@@ -160,6 +160,7 @@ void TMain_Form::captureTick()
         lastTickSeen_ = true;
         return;
     case monitor::CaptureDecision::Kind::NewFile: {
+        alertStageEnded(); // the file before this one
         const QDateTime now = platform_.now();
         const voltagefile::LocalDateTime local{now.date().day(),    now.date().month(),
                                                now.date().year(),   now.time().hour(),
@@ -167,7 +168,6 @@ void TMain_Form::captureTick()
         CurrentVoltFileName = QString::fromStdString(
             voltagefile::voltageFileName(folder.toStdString(), decision.prefix, local));
         captureStart_ = now;
-        alertStageEnded();
         captureFileEnded(true);
         captureFileStarted(CurrentVoltFileName);
         break;
