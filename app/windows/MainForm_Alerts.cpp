@@ -2,6 +2,7 @@
 #include "Bat_Charge_Config_Main.h"
 
 #include "LogDecode.h"
+#include "MainFormHints.h"
 #include "VoltageFileName.h"
 #include "Widgets.h"
 
@@ -12,23 +13,12 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr char kEventHint[] =
-    "A program run for each capture event (a stage's end, an alarm, a voltage file that cannot "
-    "be written, the cycler not answering), with the event's kind as its argument and its "
-    "fields in CYCLER_EVENT, CYCLER_PORT, CYCLER_BATTERY, CYCLER_PACK, CYCLER_STAGE and "
-    "CYCLER_FILE. Run as it is, not through a shell; stopped after 30 s.";
-
-} // namespace
-
 void TMain_Form::buildEventCommand()
 {
     On_Event_Edit = new QLineEdit(TabSheet6);
     On_Event_Edit->setObjectName("On_Event_Edit");
     On_Event_Edit->setGeometry(102, 266, 410, 21);
     On_Event_Edit->setPlaceholderText(QStringLiteral("program run on each event"));
-    On_Event_Edit->setToolTip(QLatin1String(kEventHint));
     On_Event_Label =
         widgets::label(TabSheet6, "On_Event_Label", "On event:", QRect(14, 268, 86, 17));
     On_Event_Label->setBuddy(On_Event_Edit);
@@ -38,8 +28,9 @@ void TMain_Form::buildEventCommand()
     alerts_ = std::make_unique<Alerts>(std::move(notifier), [this](const QString& failure) {
         // Said where the command is set, until it is changed.
         widgets::setTextColour(On_Event_Label, widgets::kRed);
-        On_Event_Label->setToolTip(failure);
-        On_Event_Edit->setToolTip(failure);
+        for (QWidget* w :
+             {static_cast<QWidget*>(On_Event_Label), static_cast<QWidget*>(On_Event_Edit)})
+            w->setToolTip(failure + "\n\n" + kOnEventHint);
         On_Event_Edit->setAccessibleDescription(failure);
     });
     connect(On_Event_Edit, &QLineEdit::editingFinished, this, [this] {
@@ -48,8 +39,8 @@ void TMain_Form::buildEventCommand()
             return;
         alerts_->setProgram(program);
         widgets::setTextColour(On_Event_Label, widgets::kBlack);
-        On_Event_Label->setToolTip({});
-        On_Event_Edit->setToolTip(QLatin1String(kEventHint));
+        On_Event_Label->setToolTip(kOnEventHint);
+        On_Event_Edit->setToolTip(kOnEventHint);
         On_Event_Edit->setAccessibleDescription({});
     });
 }

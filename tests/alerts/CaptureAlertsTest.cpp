@@ -76,9 +76,9 @@ TEST_F(CaptureAlertsTest, EachStageEndAlarmAndLostCyclerRunsTheCommandOnce)
     files.removeAll(discharge[0]);
     ASSERT_EQ(files.size(), 1);
     const QString charge = files[0];
-    ASSERT_NO_FATAL_FAILURE(tick({statusFrame("20")})); // the charge ended
-    ASSERT_NO_FATAL_FAILURE(tick({""}));                // no answer: lost
-    ASSERT_NO_FATAL_FAILURE(tick({""}));                // still lost: nothing new
+    ASSERT_NO_FATAL_FAILURE(tick({statusFrame("20")}));           // the charge ended
+    ASSERT_NO_FATAL_FAILURE(tick({""}));                          // no answer: lost
+    ASSERT_NO_FATAL_FAILURE(tick({""}));                          // still lost: nothing new
     ASSERT_NO_FATAL_FAILURE(tick({statusWithAlarm("20", "10")})); // Battery #2's first alarm
     ASSERT_NO_FATAL_FAILURE(tick({statusWithAlarm("20", "10")})); // still set: nothing new
     ASSERT_NO_FATAL_FAILURE(tick({""}));                          // lost again

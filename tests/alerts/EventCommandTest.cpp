@@ -42,8 +42,8 @@ protected:
     QStringList failures;
 };
 
-CaptureEvent event(CaptureEvent::Kind kind, int battery, const QString& pack,
-                   const QString& stage, const QString& file)
+CaptureEvent event(CaptureEvent::Kind kind, int battery, const QString& pack, const QString& stage,
+                   const QString& file)
 {
     return {kind, "COM3", battery, pack, stage, file, "text"};
 }
@@ -92,7 +92,8 @@ TEST_F(EventCommandTest, NoShellSeesTheProgramOrTheFields)
     QDir d(dir.path());
     const QString folder = "with space; touch shell-ran";
     ASSERT_TRUE(d.mkpath(folder));
-    const QString program = d.filePath(folder + "/" + QFileInfo(helper("event_recorder")).fileName());
+    const QString program =
+        d.filePath(folder + "/" + QFileInfo(helper("event_recorder")).fileName());
     ASSERT_TRUE(QFile::copy(helper("event_recorder"), program));
     const QString oldCurrent = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));

@@ -96,10 +96,9 @@ TEST_F(NotifierTest, EachEventIsOneNotificationWithItsText)
         {CaptureEvent::Kind::FileError, "COM2", 1, "", "", "f", "f: disk full"},
         {CaptureEvent::Kind::CyclerLost, "COM2", 0, "", "", "", "The cycler does not answer"},
     };
-    const char* const titles[] = {"Stage ended - COM1, Battery #1",
-                                  "Cycler alarm - COM1, Battery #2",
-                                  "Voltage file error - COM2, Battery #1",
-                                  "Cycler not answering - COM2"};
+    const char* const titles[] = {
+        "Stage ended - COM1, Battery #1", "Cycler alarm - COM1, Battery #2",
+        "Voltage file error - COM2, Battery #1", "Cycler not answering - COM2"};
     testing::internal::CaptureStderr();
     for (const CaptureEvent& e : events)
         alerts.raise(e);
