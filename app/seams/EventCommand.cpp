@@ -104,14 +104,16 @@ void EventCommand::startNext()
 
 void EventCommand::finished(const QString& failure)
 {
+    // A run of a program since replaced says nothing of the new one.
+    const bool current = process_ && process_->program() == program_;
     if (process_) {
         process_->disconnect(this);
         process_->deleteLater();
         process_ = nullptr;
     }
-    if (failure.isEmpty())
+    if (current && failure.isEmpty())
         failureTold_ = false;
-    else
+    else if (current)
         fail(failure);
     // Later, not inside the finished process's signal.
     QTimer::singleShot(0, this, [this] {

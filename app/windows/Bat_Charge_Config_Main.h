@@ -342,6 +342,7 @@ private:
     // set, the first of a run of file failures, the first tick of the cycler not answering.
     void raiseAlert(CaptureEvent event);
     void alertStageEnded();
+    void alertFileError(const QString& reason);
     void alertAlarms(const std::string& status);
     void buildEventCommand();
     void showTransferResult(const QString& text, const QColor& background);

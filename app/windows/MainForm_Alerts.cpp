@@ -71,6 +71,22 @@ void TMain_Form::alertStageEnded()
     raiseAlert(e);
 }
 
+void TMain_Form::alertFileError(const QString& reason)
+{
+    CaptureEvent e;
+    e.kind = CaptureEvent::Kind::FileError;
+    e.file = QDir::toNativeSeparators(CurrentVoltFileName);
+    if (const auto name =
+            voltagefile::captureNameOf(QFileInfo(CurrentVoltFileName).fileName().toStdString())) {
+        e.battery = name->battery;
+        e.stage = QString::fromStdString(name->stage);
+    }
+    if (captureFile_.path == CurrentVoltFileName)
+        e.pack = captureFile_.serial;
+    e.text = reason;
+    raiseAlert(e);
+}
+
 void TMain_Form::alertAlarms(const std::string& status)
 {
     const std::vector<std::string> lines = cyclerlog::decodeAlarms(status);

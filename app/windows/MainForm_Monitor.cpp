@@ -196,13 +196,7 @@ void TMain_Form::captureTick()
         fileErrorAlerted_ = false;
     } else {
         if (!std::exchange(fileErrorAlerted_, true))
-            raiseAlert({CaptureEvent::Kind::FileError,
-                        {},
-                        captureFile_.battery + 1,
-                        captureFile_.serial,
-                        {},
-                        QDir::toNativeSeparators(CurrentVoltFileName),
-                        reason});
+            alertFileError(reason);
         // The capture stays on: the next tick tries again.
         showStatus("File Error", widgets::kRed, reason);
         restartStatusEraseTimer();

@@ -116,6 +116,32 @@ TEST_F(CaptureAlertsTest, EachStageEndAlarmAndLostCyclerRunsTheCommandOnce)
     EXPECT_EQ(form->On_Event_Edit->accessibleDescription(), "");
 }
 
+TEST_F(CaptureAlertsTest, AFileThatCannotBeWrittenRunsTheCommandOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine());
+    ASSERT_NO_FATAL_FAILURE(enterPack(form->Pack1_Edit, "P-FILE"));
+    ASSERT_NO_FATAL_FAILURE(setEventCommand(alertstest::helper("event_recorder")));
+    ASSERT_NO_FATAL_FAILURE(switchCapture(true));
+    at = rig.clock.now();
+    ASSERT_NO_FATAL_FAILURE(tick(tickAnswers("02", 0x80, 0x100)));
+    ASSERT_EQ(voltageFiles().size(), 1);
+    // A folder where the file was: no record can be appended.
+    const QString file = dir.filePath(voltageFiles()[0]);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    ASSERT_NO_FATAL_FAILURE(tick(tickAnswers("02", 0x80, 0x100)));
+    ASSERT_NO_FATAL_FAILURE(tick(tickAnswers("02", 0x80, 0x100))); // failing still: nothing new
+    ASSERT_NO_FATAL_FAILURE(tick({""}));                           // the last event
+    const std::vector<RecordedRun> runs = runsOnceThere(2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].args, QStringList{"file-error"});
+    EXPECT_EQ(runs[0].env.value("CYCLER_BATTERY"), "1");
+    EXPECT_EQ(runs[0].env.value("CYCLER_PACK"), "P-FILE");
+    EXPECT_EQ(runs[0].env.value("CYCLER_STAGE"), "Dsch");
+    EXPECT_EQ(QDir::fromNativeSeparators(runs[0].env.value("CYCLER_FILE")), file);
+    EXPECT_EQ(runs[1].args, QStringList{"cycler-lost"});
+}
+
 TEST_F(CaptureAlertsTest, AFailingCommandIsToldOnceBesideItsFieldAndTheCaptureGoesOn)
 {
     ASSERT_NO_FATAL_FAILURE(startWindowsOnScriptedLine());

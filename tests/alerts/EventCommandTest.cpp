@@ -171,6 +171,19 @@ TEST_F(EventCommandTest, AHangingProgramIsKilledWhileTheCallersLoopRunsOn)
     EXPECT_EQ(failures.size(), 1);
 }
 
+TEST_F(EventCommandTest, ARunOfAReplacedProgramSaysNothingOfTheNewOne)
+{
+    EventCommand command = makeCommand(300);
+    command.setProgram(helper("event_hang"));
+    command.run(event(CaptureEvent::Kind::StageEnd, 1, "P", "Dsch", "f"));
+    // Set while the old one hangs: the next event waits for it, then runs the new program.
+    command.setProgram(helper("event_fail"));
+    command.run(event(CaptureEvent::Kind::StageEnd, 1, "P", "Dsch", "f"));
+    ASSERT_TRUE(waitIdle(command));
+    ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures[0].contains("ended with status 1")) << failures[0].toStdString();
+}
+
 TEST_F(EventCommandTest, EventsWaitingForAHangingProgramAreBounded)
 {
     EventCommand command = makeCommand(100);
