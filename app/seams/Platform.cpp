@@ -61,6 +61,7 @@ Platform Platform::real()
     p.devicePath = [](int port) {
         return cyclerlink::comDevicePath(port, &cyclerlink::defaultDevicePath);
     };
+    p.makeNotifier = &makeDesktopNotifier;
     p.programDir = programVoltageFileFolder();
     p.workingDir = QDir::currentPath();
     return p;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Notifier.h"
 #include "Prompts.h"
 #include "SerialBackend.h"
 
@@ -20,6 +21,8 @@ struct Platform {
     std::function<long long()> tickMs;               // millisecond clock for the serial deadlines
     std::function<QDateTime()> now;                  // local date and time
     std::function<std::string(int port)> devicePath; // "COM" n -> device
+    // The desktop's notifications; unset: the capture's alerts notify nobody.
+    std::function<std::unique_ptr<Notifier>()> makeNotifier;
     QString programDir; // where voltage files are written (see voltageFileFolder)
     QString workingDir;
     QString packStorePath; // the pack store's file; empty: packs.sqlite in programDir

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Alerts.h"
 #include "ExchangeGate.h"
 #include "Platform.h"
 #include "VoltFileDialog.h"
@@ -178,6 +179,8 @@ public:
     QPushButton* Pack2_History_Button;
     QSpinBox* PassMark_SpinBox;
     QLabel* PackStore_Label;
+    QLineEdit* On_Event_Edit; // the program run for each capture event
+    QLabel* On_Event_Label;
     std::array<PackControls, 2> packControls{};
 
     // Module state: the voltage file the automatic capture is writing, and when it began.
@@ -335,6 +338,13 @@ private:
     void storeEndedCaptureFiles();
     void showPackTestFailure(const QString& reason);
     void captureTick();
+    // The capture's alerts, each raised once per occurrence: a stage's end, an alarm newly
+    // set, the first of a run of file failures, the first tick of the cycler not answering.
+    void raiseAlert(CaptureEvent event);
+    void alertStageEnded();
+    void alertFileError(const QString& reason);
+    void alertAlarms(const std::string& status);
+    void buildEventCommand();
     void showTransferResult(const QString& text, const QColor& background);
     void appendLogLine(const std::string& line);
     // The status line of the readings; `hint` replaces its hint until the next outcome.
@@ -385,7 +395,11 @@ private:
         bool fromTheStart = false;
     };
     CaptureFile captureFile_;
-    bool lastTickSeen_ = false; // the capture's last tick had a status: stage or none
+    std::unique_ptr<Alerts> alerts_;
+    bool cyclerLostAlerted_ = false;
+    bool fileErrorAlerted_ = false;
+    std::vector<std::string> alarmsSeen_; // the alarm lines of the last status
+    bool lastTickSeen_ = false;           // the capture's last tick had a status: stage or none
     struct EndedFile {
         CaptureFile file;
         bool whole = false;

@@ -19,6 +19,11 @@ inline const QString kPortHint = QStringLiteral(
 inline const QString kTransferButtonsHint = QStringLiteral(
     "These buttons trigger the setting transfer to/from the Cycler. The COM port selected in "
     "the Setup box is used to transfer data.");
+inline const QString kOnEventHint = QStringLiteral(
+    "A program run for each capture event (a stage's end, an alarm, a voltage file that cannot "
+    "be written, the cycler not answering), with the event's kind as its argument and its "
+    "fields in CYCLER_EVENT, CYCLER_PORT, CYCLER_BATTERY, CYCLER_PACK, CYCLER_STAGE and "
+    "CYCLER_FILE. Run as it is, not through a shell; stopped after 30 s. Empty: none.");
 inline const QString kTransferResultsHint = QStringLiteral(
     "This box shows setting transfer result, progress and also displays the Cycler Firmware "
     "(software) version after a Read or Write operation");
@@ -104,6 +109,7 @@ inline std::vector<HintRow> mainFormHints(const QString& voltageFileFolder)
          "A discharge that gives back less than this share of the pack's rated capacity "
          "fails."},
         {{"PackStore_Caption"}, "The file the packs and their tests are recorded in."},
+        {{"On_Event_Edit", "On_Event_Label"}, kOnEventHint},
         {{"GroupBox1", "BitBtn4", "BitBtn3"}, kTransferButtonsHint},
         {{"GroupBox3", "Transfer_Progress_Label", "ProgressBar1", "Transfer_Result_Label",
           "Label31", "Firmware_Version_Label", "Label29"},

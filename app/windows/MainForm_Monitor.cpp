@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QColor kGreen{0, 128, 0};
@@ -134,17 +136,31 @@ void TMain_Form::captureTick()
         folder += '/';
     const monitor::CaptureDecision decision =
         monitor::decideCapture(status, CurrentVoltFileName.toStdString(), folder.toStdString());
+    if (decision.kind != monitor::CaptureDecision::Kind::CommunicationError) {
+        cyclerLostAlerted_ = false;
+        alertAlarms(status);
+    }
     switch (decision.kind) {
     case monitor::CaptureDecision::Kind::CommunicationError:
         showStatus("Communication Error", widgets::kRed);
         restartStatusEraseTimer();
+        if (!std::exchange(cyclerLostAlerted_, true))
+            raiseAlert({CaptureEvent::Kind::CyclerLost,
+                        {},
+                        0,
+                        {},
+                        {},
+                        {},
+                        QStringLiteral("The cycler does not answer")});
         return;
     case monitor::CaptureDecision::Kind::NoStage:
+        alertStageEnded();
         captureFileEnded(true);
         CurrentVoltFileName.clear();
         lastTickSeen_ = true;
         return;
     case monitor::CaptureDecision::Kind::NewFile: {
+        alertStageEnded(); // the file before this one
         const QDateTime now = platform_.now();
         const voltagefile::LocalDateTime local{now.date().day(),    now.date().month(),
                                                now.date().year(),   now.time().hour(),
@@ -177,7 +193,10 @@ void TMain_Form::captureTick()
     showFileFailure(captureFileErrorMark_, reason);
     if (!failure) {
         captureFile_.unstored = true; // its test is to be stored, or stored again
+        fileErrorAlerted_ = false;
     } else {
+        if (!std::exchange(fileErrorAlerted_, true))
+            alertFileError(reason);
         // The capture stays on: the next tick tries again.
         showStatus("File Error", widgets::kRed, reason);
         restartStatusEraseTimer();

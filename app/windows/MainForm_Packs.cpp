@@ -341,13 +341,14 @@ void TMain_Form::buildPacksTab()
 
     widgets::label(TabSheet6, "PackStore_Caption", "Pack store:", QRect(14, 214, 86, 17), true)
         ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    PackStore_Label = widgets::label(TabSheet6, "PackStore_Label", "", QRect(102, 214, 410, 68));
+    PackStore_Label = widgets::label(TabSheet6, "PackStore_Label", "", QRect(102, 214, 410, 46));
     PackStore_Label->setWordWrap(true);
     PackStore_Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     PackStore_Label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     showPackStoreState();
     for (int b = 0; b < 2; ++b)
         showPackInfo(b);
+    buildEventCommand();
 }
 
 void TMain_Form::connectPackHandlers()

@@ -435,8 +435,8 @@ TEST_F(Startup, CaptionLabelsCarryTheirControlsHint)
         EXPECT_EQ(l->toolTip(), control->toolTip()) << l->text().toStdString();
         EXPECT_FALSE(l->toolTip().isEmpty()) << l->text().toStdString();
     }
-    // System tab 2, log tab 2, transfer tab 4, each battery 7, packs tab 3.
-    EXPECT_EQ(captions, 2 + 2 + 4 + 2 * 7 + 3);
+    // System tab 2, log tab 2, transfer tab 4, each battery 7, packs tab 4.
+    EXPECT_EQ(captions, 2 + 2 + 4 + 2 * 7 + 4);
 }
 
 } // namespace

@@ -1,0 +1,5 @@
+// An event command that fails.
+int main()
+{
+    return 1;
+}
