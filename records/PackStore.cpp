@@ -150,6 +150,12 @@ Result<std::unique_ptr<PackStore>> PackStore::open(const QString& path, StoreOpt
     store->db_.setDatabaseName(uri.toString(QUrl::FullyEncoded));
     store->db_.setConnectOptions(
         QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
+    return opened(std::move(store));
+}
+
+Result<std::unique_ptr<PackStore>> PackStore::opened(std::unique_ptr<PackStore> store)
+{
+    using R = Result<std::unique_ptr<PackStore>>;
     if (!store->db_.open())
         return R::failure(store->message(store->reasonOf(store->db_.lastError())));
     if (Result<Done> ready = store->prepare(); !ready)
@@ -178,12 +184,7 @@ Result<std::unique_ptr<PackStore>> PackStore::openServer(const QString& url, Sto
     // A server that does not answer is said within the busy timeout, not libpq's minutes.
     store->db_.setConnectOptions(QStringLiteral("connect_timeout=%1")
                                      .arg(std::max(1, (options.busyTimeoutMs + 999) / 1000)));
-    if (!store->db_.open())
-        return R::failure(store->message(store->reasonOf(store->db_.lastError())));
-    if (Result<Done> ready = store->prepare(); !ready)
-        return R::failure(ready.error());
-    store->opening_ = false;
-    return R(std::move(store));
+    return opened(std::move(store));
 }
 
 // The connection's settings and, in a file, the version, read before anything that could

@@ -92,6 +92,8 @@ private:
               StoreOptions options);
     static Result<std::unique_ptr<PackStore>> openServer(const QString& url, StoreOptions options);
     Result<Done> prepare();
+    // Opens the connection set up, then makes the store ready for use.
+    static Result<std::unique_ptr<PackStore>> opened(std::unique_ptr<PackStore> store);
     Result<Done> session();
     Result<Done> connected();
     Result<Done> writeAheadLog();
